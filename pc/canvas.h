@@ -1,0 +1,48 @@
+// Drawing on the screen with a current colour and a current position, as a
+// PC graphics library does: pixels, and one-pixel Bresenham lines.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/screen.h"
+
+namespace pc {
+
+class Canvas {
+public:
+    explicit Canvas(Screen& screen) : screen_(screen) {}
+
+    void set_color(std::uint8_t colour) { colour_ = colour; }
+    std::uint8_t color() const { return colour_; }
+
+    // A point off the screen is ignored.
+    void set_pixel(int x, int y) { screen_.set_pixel(x, y, colour_); }
+
+    void move_to(int x, int y)
+    {
+        x_ = x;
+        y_ = y;
+    }
+    int x() const { return x_; }
+    int y() const { return y_; }
+
+    // Both end pixels are drawn; pixels off the screen are skipped without
+    // changing the line's course.  The end becomes the current position.
+    void line_to(int x, int y);
+
+    // Back to the state after a mode switch: colour 0 at (0, 0).
+    void reset()
+    {
+        colour_ = 0;
+        x_ = 0;
+        y_ = 0;
+    }
+
+private:
+    Screen& screen_;
+    std::uint8_t colour_ = 0;
+    int x_ = 0;
+    int y_ = 0;
+};
+
+} // namespace pc

@@ -1,0 +1,184 @@
+#include "pc/console.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <poll.h>
+#include <unistd.h>
+
+#include "pc/terminal.h"
+
+namespace pc {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::size_t count_digits(std::string_view text, std::size_t from)
+{
+    std::size_t end = from;
+    while (end < text.size() && is_digit(text[end])) ++end;
+    return end - from;
+}
+
+} // namespace
+
+std::size_t parse_real(std::string_view text, double& value)
+{
+    std::size_t end = 0;
+    if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+    const std::size_t whole = count_digits(text, end);
+    end += whole;
+    std::size_t fraction = 0;
+    if (end < text.size() && text[end] == '.') {
+        fraction = count_digits(text, end + 1);
+        if (whole + fraction > 0) end += 1 + fraction;
+    }
+    if (whole + fraction == 0) return 0;
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        std::size_t exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+        const std::size_t digits = count_digits(text, exponent);
+        if (digits > 0) end = exponent + digits;
+    }
+    // strtod rounds correctly and gives infinity for a too large exponent.
+    const std::string number(text.substr(0, end));
+    value = std::strtod(number.c_str(), nullptr);
+    return end;
+}
+
+std::size_t parse_int16(std::string_view text, std::int16_t& value)
+{
+    std::size_t end = 0;
+    bool negative = false;
+    if (end < text.size() && (text[end] == '+' || text[end] == '-')) negative = text[end++] == '-';
+    const std::size_t digits = count_digits(text, end);
+    if (digits == 0) return 0;
+    long magnitude = 0;
+    for (std::size_t i = end; i < end + digits; ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > 32768) magnitude = 32768; // enough to saturate either way
+    }
+    const long signed_value = negative ? -magnitude : magnitude;
+    value = static_cast<std::int16_t>(signed_value < -32768 ? -32768 : signed_value > 32767 ? 32767 : signed_value);
+    return end + digits;
+}
+
+Console::Console(int input_fd, std::FILE* output, std::string program_name)
+    : input_fd_(input_fd), output_(output), program_name_(std::move(program_name)),
+      input_is_terminal_(isatty(input_fd) == 1), output_is_terminal_(isatty(fileno(output)) == 1)
+{
+}
+
+void Console::write(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), output_);
+    if (output_is_terminal_) std::fflush(output_);
+}
+
+void Console::flush() { std::fflush(output_); }
+
+bool Console::read_real(double& field)
+{
+    if (!skip_to_number()) end_of_input();
+    const std::size_t used = parse_real(std::string_view(line_).substr(line_pos_), field);
+    if (used == 0) {
+        discard_input();
+        return false;
+    }
+    line_pos_ += used;
+    return true;
+}
+
+bool Console::read_int(std::int16_t& field)
+{
+    if (!skip_to_number()) end_of_input();
+    const std::size_t used = parse_int16(std::string_view(line_).substr(line_pos_), field);
+    if (used == 0) {
+        discard_input();
+        return false;
+    }
+    line_pos_ += used;
+    return true;
+}
+
+void Console::discard_input() { line_pos_ = line_.size(); }
+
+bool Console::skip_to_number()
+{
+    for (;;) {
+        while (line_pos_ < line_.size() && is_blank(line_[line_pos_])) ++line_pos_;
+        if (line_pos_ < line_.size()) return true;
+        if (!next_line()) return false;
+    }
+}
+
+bool Console::next_line()
+{
+    line_.clear();
+    line_pos_ = 0;
+    for (int c = next_byte(); c >= 0; c = next_byte()) {
+        line_.push_back(static_cast<char>(c));
+        if (c == '\n') return true;
+    }
+    return !line_.empty();
+}
+
+int Console::next_byte()
+{
+    if (buffer_pos_ == buffer_.size()) {
+        if (input_ended_) return -1;
+        buffer_.resize(4096);
+        buffer_pos_ = 0;
+        ssize_t got;
+        do got = ::read(input_fd_, buffer_.data(), buffer_.size());
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            buffer_.clear();
+            input_ended_ = true;
+            return -1;
+        }
+        buffer_.resize(static_cast<std::size_t>(got));
+    }
+    return static_cast<unsigned char>(buffer_[buffer_pos_++]);
+}
+
+int Console::read_key(bool echo, const std::function<void()>& while_waiting)
+{
+    std::fflush(output_);
+    const int key = input_is_terminal_ && buffer_pos_ == buffer_.size() ? read_terminal_key(while_waiting) : next_byte();
+    if (echo && key >= 0 && (key >= 32 && key != 127)) {
+        std::fputc(key, output_);
+        if (output_is_terminal_) std::fflush(output_);
+    }
+    return key;
+}
+
+int Console::read_terminal_key(const std::function<void()>& while_waiting)
+{
+    terminal::enter_raw_mode(input_fd_);
+    int key = -1;
+    for (;;) {
+        pollfd request{input_fd_, POLLIN, 0};
+        const int ready = poll(&request, 1, 250);
+        if (ready > 0) {
+            unsigned char byte;
+            const ssize_t got = ::read(input_fd_, &byte, 1);
+            if (got == 1) key = byte;
+            if (got == 1 || got == 0 || errno != EINTR) break;
+        } else if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (while_waiting) while_waiting();
+    }
+    terminal::leave_raw_mode();
+    return key;
+}
+
+void Console::end_of_input()
+{
+    std::fflush(output_);
+    std::fprintf(stderr, "%s: end of input\n", program_name_.c_str());
+    std::exit(1);
+}
+
+} // namespace pc

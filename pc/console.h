@@ -1,0 +1,71 @@
+// The text console: standard output, and standard input read a line at a
+// time whether it is a terminal, a pipe or a file, so a piped session reads
+// exactly as a typed one.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+// A decimal number at the start of text, as "%lf" and "%d" read one:
+// the count of characters it takes, 0 when text does not start with one.
+std::size_t parse_real(std::string_view text, double& value);
+// Whole numbers beyond the 16-bit range saturate to -32768 or 32767.
+std::size_t parse_int16(std::string_view text, std::int16_t& value);
+
+class Console {
+public:
+    // The program name prefixes the end-of-input message.
+    Console(int input_fd, std::FILE* output, std::string program_name);
+
+    // Text on a terminal is visible when this returns; to a pipe or a file
+    // it may wait in the buffer until flush().
+    void write(std::string_view text);
+    void flush();
+
+    // Skip blanks and line ends, then read one number; what follows it stays
+    // for the next read.  A reply without a number leaves the field as it
+    // was, drops the rest of its line and returns false.  The end of input
+    // ends the program with status 1.
+    bool read_real(double& field);
+    bool read_int(std::int16_t& field);
+
+    // Drops the rest of the current line.
+    void discard_input();
+
+    // One key: from a terminal without Enter, otherwise the next character of
+    // the input.  -1 at the end of the input.  The echo, when asked for,
+    // shows printable characters only.  While a terminal is quiet,
+    // while_waiting is called every quarter of a second and after signals.
+    int read_key(bool echo, const std::function<void()>& while_waiting = {});
+
+    bool input_is_terminal() const { return input_is_terminal_; }
+    bool output_is_terminal() const { return output_is_terminal_; }
+    std::FILE* output() const { return output_; }
+
+private:
+    bool skip_to_number();
+    bool next_line();
+    int next_byte();
+    int read_terminal_key(const std::function<void()>& while_waiting);
+    [[noreturn]] void end_of_input();
+
+    int input_fd_;
+    std::FILE* output_;
+    std::string program_name_;
+    bool input_is_terminal_;
+    bool output_is_terminal_;
+
+    std::string line_;
+    std::size_t line_pos_ = 0;
+
+    std::string buffer_;
+    std::size_t buffer_pos_ = 0;
+    bool input_ended_ = false;
+};
+
+} // namespace pc

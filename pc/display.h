@@ -1,0 +1,47 @@
+// Where the screen is shown.  The machine tells its display when graphics
+// start and end and hands it the screen to present before each wait for
+// input; a backend shows it in a window, in the terminal, or not at all.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "pc/screen.h"
+
+namespace pc {
+
+class Display {
+public:
+    virtual ~Display() = default;
+    virtual void enter_graphics() {}
+    virtual void leave_graphics() {}
+    virtual void present(const Screen&) {}
+};
+
+// Nothing is shown; the screen lives in memory only.
+std::unique_ptr<Display> make_null_display();
+
+enum class ColourDepth { truecolour, palette256 };
+
+// The picture drawn with half blocks on the terminal behind output, on its
+// alternate screen, scaled down to fit and kept at the shape of a 4:3 monitor.
+std::unique_ptr<Display> make_terminal_display(std::FILE* output, ColourDepth depth);
+
+// How big the picture is on a terminal of columns x rows cells: its width in
+// cells and its height in half cells (two pixels a cell).
+struct HalfBlockSize {
+    int columns;
+    int half_rows;
+};
+HalfBlockSize fit_half_blocks(int columns, int rows);
+
+// The picture as text: half_rows / 2 lines (rounded up) of `columns` half
+// blocks, each placed with a cursor move so that it is centred in a terminal
+// of terminal_columns x terminal_rows.
+std::string render_half_blocks(const Screen& screen, int terminal_columns, int terminal_rows, ColourDepth depth);
+
+// Truecolour when the terminal announces it through COLORTERM.
+ColourDepth colour_depth_from_environment();
+
+} // namespace pc

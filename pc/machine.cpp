@@ -1,0 +1,66 @@
+#include "pc/machine.h"
+
+#include <cstdio>
+
+#include "pc/terminal.h"
+
+namespace pc {
+namespace {
+
+Machine* current_machine = nullptr;
+
+} // namespace
+
+Machine::Machine(Console console, std::unique_ptr<Display> display, std::optional<FrameRecorder> frames)
+    : console_(std::move(console)), display_(std::move(display)), frames_(std::move(frames))
+{
+}
+
+Machine::~Machine()
+{
+    if (graphics_) display_->leave_graphics();
+}
+
+void Machine::set_video_mode(int mode)
+{
+    if (mode == graphics_mode) {
+        if (!graphics_) {
+            console_.flush();
+            display_->enter_graphics();
+            graphics_ = true;
+        }
+        screen_.reset_graphics();
+        canvas_.reset();
+        return;
+    }
+    if (!graphics_) return;
+    graphics_ = false;
+    display_->leave_graphics();
+    // The mode switch of a PC clears the text screen; a pipe or a file
+    // carries the program's own text and nothing else.
+    if (console_.output_is_terminal()) console_.write("\x1b[2J\x1b[H");
+}
+
+void Machine::before_input()
+{
+    if (!graphics_) return;
+    if (frames_) {
+        std::string error;
+        if (!frames_->save_if_changed(screen_, error)) std::fprintf(stderr, "frame not saved: %s\n", error.c_str());
+    }
+    display_->present(screen_);
+}
+
+int Machine::get_key(bool echo)
+{
+    before_input();
+    return console_.read_key(echo, [this] {
+        if (graphics_ && terminal::take_resize()) display_->present(screen_);
+    });
+}
+
+Machine& machine() { return *current_machine; }
+
+void set_machine(Machine* machine) { current_machine = machine; }
+
+} // namespace pc

@@ -1,0 +1,20 @@
+#include "plot3d/plot_state.h"
+
+PlotSetup plot_setup;
+ViewAngles view_angles;
+SurfaceGrid surface_grid;
+ViewExtents view_extents;
+ScreenFit screen_fit;
+std::int16_t max_pixel_x;
+std::int16_t max_pixel_y;
+
+void reset_plot_state()
+{
+    plot_setup = {};
+    view_angles = {};
+    surface_grid = {};
+    view_extents = {};
+    screen_fit = {};
+    max_pixel_x = 0;
+    max_pixel_y = 0;
+}
