@@ -1,1 +1,63 @@
 #include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pc/options.h"
+
+namespace {
+
+pc::ParsedOptions parse(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    static char program[] = "plot3d";
+    argv.push_back(program);
+    for (auto& word : words) argv.push_back(word.data());
+    return pc::parse_platform_options(static_cast<int>(argv.size()), argv.data());
+}
+
+using Action = pc::ParsedOptions::Action;
+
+TEST(PlatformOptions, ReadsDisplayAndFrames)
+{
+    auto parsed = parse({"--display=none", "--frames=out"});
+    ASSERT_EQ(parsed.action, Action::run);
+    EXPECT_EQ(parsed.options.display, pc::DisplayChoice::none);
+    EXPECT_EQ(parsed.options.frames_directory, "out");
+    EXPECT_EQ(parse({}).options.display, pc::DisplayChoice::automatic);
+    EXPECT_EQ(parse({"--display=terminal"}).options.display, pc::DisplayChoice::terminal);
+    EXPECT_EQ(parse({"--display=window"}).options.display, pc::DisplayChoice::window);
+}
+
+TEST(PlatformOptions, HelpAndVersionWin)
+{
+    EXPECT_EQ(parse({"--help", "--bogus"}).action, Action::help);
+    EXPECT_EQ(parse({"--version"}).action, Action::version);
+}
+
+TEST(PlatformOptions, RefusesWhatItDoesNotKnow)
+{
+    const struct {
+        const char* word;
+        const char* error;
+    } cases[] = {
+        {"--bogus", "unknown option '--bogus'"},
+        {"--display=vga", "unknown display 'vga'"},
+        {"--frames=", "unknown option '--frames='"},
+        {"picture", "unexpected argument 'picture'"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse({c.word});
+        EXPECT_EQ(parsed.action, Action::error) << c.word;
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
+TEST(PlatformOptions, UsageNamesEveryOption)
+{
+    const std::string usage = pc::usage_text("plot3d", "Draws.");
+    for (const char* option : {"--display=window|terminal|none", "--frames=DIR", "--help", "--version"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_EQ(usage.rfind("Usage: plot3d [OPTION]...\nDraws.\n", 0), 0u);
+}
+
+} // namespace
