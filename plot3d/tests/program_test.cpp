@@ -1,1 +1,217 @@
+// The built program as a user runs it: a piped session, its options, and
+// the terminal it leaves behind.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "pc/png_frame.h"
+#include "plot_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+    int status = -1;
+    std::string out, err;
+};
+
+fs::path scratch(const std::string& name)
+{
+    const fs::path dir = fs::temp_directory_path() / ("plot3d-test-" + std::to_string(getpid())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string slurp(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the program with the given arguments and standard input, as a shell
+// pipe would.
+Finished run_plot3d(const std::vector<std::string>& arguments, const std::string& input)
+{
+    const fs::path dir = scratch("run");
+    std::ofstream(dir / "in", std::ios::binary) << input;
+    std::vector<std::string> words{PLOT3D_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (dir / "in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    Finished finished;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    finished.out = slurp(dir / "out");
+    finished.err = slurp(dir / "err");
+    return finished;
+}
+
+TEST(Program, APipedSessionGivesTheDialogueAndOneFrame)
+{
+    const fs::path frames = scratch("frames") / "new";
+    const Finished run =
+        run_plot3d({"--display=none", "--frames=" + frames.string()}, "-1 1 -1 1 64 128\n30 45\n\nn\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::string title = std::string(29, ' ') + "Three Dimensional Plot\n\n\n\n";
+    EXPECT_EQ(run.out, title +
+                           "Smallest value for x?  Largest value for x?  Smallest value for y?  Largest value for y?  "
+                           "Number of divisions for x?  Number of divisions for y?  "
+                           "Rotation about the z-axis (degrees)?  Tilt about the resulting y-axis (degrees)?  "
+                           "After the plot is displayed, press a key to continue.\n"
+                           "Evaluating function...\nAdjusting perspective...\nSorting points...\n" +
+                           title + "Again (y or n)?  n\n");
+    ASSERT_TRUE(fs::exists(frames / "frame-0001.png"));
+    EXPECT_FALSE(fs::exists(frames / "frame-0002.png"));
+
+    // The frame is the picture that the phases draw on the same grid.
+    TestMachine test;
+    GridStorage storage;
+    set_up_grid(storage, 64, 128);
+    plot_setup = {-1, 1, -1, 1, 64, 128};
+    view_angles = {30, 45};
+    evaluate_grid();
+    adjust_perspective();
+    sort_by_distance();
+    set_up_display();
+    draw_facets();
+    std::string error;
+    const fs::path expected = scratch("expected") / "frame.png";
+    ASSERT_TRUE(pc::write_png_frame(expected, test.machine().screen(), error)) << error;
+    EXPECT_EQ(slurp(frames / "frame-0001.png"), slurp(expected));
+}
+
+TEST(Program, TellsItsOptions)
+{
+    const Finished help = run_plot3d({"--help"}, "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: plot3d [OPTION]...\n", 0), 0u);
+    EXPECT_NE(help.out.find("--frames=DIR"), std::string::npos);
+
+    const Finished version = run_plot3d({"--version"}, "");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("plot3d ", 0), 0u);
+
+    for (const char* wrong : {"--fast", "--display=vga", "more"}) {
+        const Finished refused = run_plot3d({wrong}, "");
+        EXPECT_EQ(refused.status, 2) << wrong;
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')).rfind("plot3d: ", 0), 0u) << refused.err;
+        EXPECT_NE(refused.err.find("Usage: plot3d"), std::string::npos);
+    }
+}
+
+TEST(Program, AWindowItCannotOpenFallsBackWithOneLine)
+{
+    const Finished run = run_plot3d({"--display=window"}, "0 1 0 1 2 2\n0 0\n\nn");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.out.find("Again (y or n)?  n\n"), std::string::npos);
+}
+
+// Reads what the program writes to the terminal until `wanted` appears or
+// the deadline passes.
+bool read_until(int master, std::string& seen, const std::string& wanted, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (seen.find(wanted) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd request{master, POLLIN, 0};
+        if (poll(&request, 1, static_cast<int>(left.count())) <= 0) continue;
+        char chunk[4096];
+        const ssize_t got = read(master, chunk, sizeof chunk);
+        if (got <= 0) return false;
+        seen.append(chunk, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+TEST(Program, InterruptDuringThePictureRestoresTheTerminal)
+{
+    int master = -1;
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 24;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("COLORTERM", "truecolor", 1);
+        execl(PLOT3D_BINARY, PLOT3D_BINARY, "--display=terminal", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(terminal, &before), 0);
+
+    std::string seen;
+    ASSERT_TRUE(read_until(master, seen, "Smallest value for x?  ", std::chrono::seconds(10))) << seen;
+    const std::string answers = "-1 1 -1 1 16 16\n30 45\n";
+    ASSERT_EQ(write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+    // The picture goes up on the alternate screen; once drawn, the program
+    // waits for its key with the terminal in raw mode.
+    ASSERT_TRUE(read_until(master, seen, "\x1b[?1049h", std::chrono::seconds(10))) << seen;
+    termios during{};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd request{master, POLLIN, 0};
+        if (poll(&request, 1, 20) > 0) {
+            char chunk[4096];
+            const ssize_t got = read(master, chunk, sizeof chunk);
+            if (got > 0) seen.append(chunk, static_cast<std::size_t>(got));
+            continue;
+        }
+        tcgetattr(terminal, &during);
+        if (!(during.c_lflag & ICANON)) break;
+    }
+    EXPECT_FALSE(during.c_lflag & ICANON);
+    EXPECT_FALSE(during.c_lflag & ECHO);
+    EXPECT_NE(seen.find("\u2580\x1b[0m"), std::string::npos);
+
+    const char interrupt = static_cast<char>(before.c_cc[VINTR]);
+    ASSERT_EQ(write(master, &interrupt, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    read_until(master, seen, "\x1b[?1049l", std::chrono::seconds(2));
+    EXPECT_NE(seen.find("\x1b[?25h\x1b[?1049l"), std::string::npos) << "cursor shown, alternate screen left";
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(terminal, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    close(terminal);
+    close(master);
+}
+
+} // namespace
