@@ -17,6 +17,9 @@ public:
     virtual void enter_graphics() {}
     virtual void leave_graphics() {}
     virtual void present(const Screen&) {}
+    // A speaker tone; returns when it has ended.  Without sound hardware the
+    // duration passes in silence.
+    virtual void tone(int frequency, double seconds);
 };
 
 // Nothing is shown; the screen lives in memory only.

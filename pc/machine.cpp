@@ -1,6 +1,9 @@
 #include "pc/machine.h"
 
+#include <chrono>
 #include <cstdio>
+#include <string>
+#include <thread>
 
 #include "pc/terminal.h"
 
@@ -24,6 +27,7 @@ Machine::~Machine()
 void Machine::set_video_mode(int mode)
 {
     if (mode == graphics_mode) {
+        trace("mode 19");
         if (!graphics_) {
             console_.flush();
             display_->enter_graphics();
@@ -31,8 +35,10 @@ void Machine::set_video_mode(int mode)
         }
         screen_.reset_graphics();
         canvas_.reset();
+        presented_generation_.reset();
         return;
     }
+    trace("mode " + std::to_string(text_mode));
     if (!graphics_) return;
     graphics_ = false;
     display_->leave_graphics();
@@ -48,7 +54,10 @@ void Machine::before_input()
         std::string error;
         if (!frames_->save_if_changed(screen_, error)) std::fprintf(stderr, "frame not saved: %s\n", error.c_str());
     }
-    display_->present(screen_);
+    if (presented_generation_ != screen_.generation()) {
+        presented_generation_ = screen_.generation();
+        display_->present(screen_);
+    }
 }
 
 int Machine::get_key(bool echo)
@@ -57,6 +66,32 @@ int Machine::get_key(bool echo)
     return console_.read_key(echo, [this] {
         if (graphics_ && terminal::take_resize()) display_->present(screen_);
     });
+}
+
+std::optional<KeyPress> Machine::poll_key()
+{
+    before_input();
+    if (!input_) return std::nullopt;
+    return input_->poll_key();
+}
+
+MouseState Machine::read_mouse()
+{
+    before_input();
+    if (!input_) return {};
+    return input_->read_mouse();
+}
+
+void Machine::set_mouse_visible(bool visible)
+{
+    mouse_visible_ = visible;
+}
+
+void Machine::tone(int frequency, int ticks)
+{
+    trace("tone " + std::to_string(frequency) + " " + std::to_string(ticks));
+    const auto duration = std::chrono::duration<double>(ticks / 18.2);
+    display_->tone(frequency, duration.count());
 }
 
 Machine& machine() { return *current_machine; }

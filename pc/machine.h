@@ -1,22 +1,27 @@
 // The emulated PC that both programs run on: console, screen with its
-// drawing state, display and frame recorder.  Programs reach it through
-// pc::machine() from their own thin service layers.
+// drawing state, display, keys and mouse, speaker, frame recorder and trace.
+// Programs reach it through pc::machine() from their own thin service
+// layers.
 #pragma once
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "pc/canvas.h"
 #include "pc/console.h"
 #include "pc/display.h"
+#include "pc/input_device.h"
 #include "pc/png_frame.h"
 #include "pc/screen.h"
+#include "pc/trace.h"
 
 namespace pc {
 
 inline constexpr int graphics_mode = 19;
+inline constexpr int text_mode = 3;
 inline constexpr int startup_mode = -1;
 
 class Machine {
@@ -26,6 +31,12 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
+    // Fittings that only some runs have.
+    void set_input(std::unique_ptr<InputDevice> input) { input_ = std::move(input); }
+    void set_trace(std::unique_ptr<Trace> trace) { trace_ = std::move(trace); }
+    // False when the display asked for cannot be opened: mode 19 cannot be shown.
+    void set_display_available(bool available) { display_available_ = available; }
+
     Console& console() { return console_; }
     Screen& screen() { return screen_; }
     Canvas& canvas() { return canvas_; }
@@ -34,10 +45,30 @@ public:
     // mode returns to the text screen, cleared when it is a terminal.
     void set_video_mode(int mode);
     bool in_graphics() const { return graphics_; }
+    int video_mode() const { return graphics_ ? graphics_mode : text_mode; }
+    bool can_show_graphics() const { return display_available_; }
 
-    // Waits for one key; in mode 19 the screen is saved as a frame (when it
-    // changed) and presented first.  -1 at the end of the input.
+    // Waits for one key on the console; in mode 19 the screen is saved as a
+    // frame (when it changed) and presented first.  -1 at the end of input.
     int get_key(bool echo);
+
+    // Keyboard and mouse as a polling program reads them; both return at
+    // once.  Without an input device there are no keys and no mouse.
+    std::optional<KeyPress> poll_key();
+    MouseState read_mouse();
+    bool has_mouse() const { return input_ && input_->has_mouse(); }
+    void set_mouse_visible(bool visible);
+    bool mouse_visible() const { return mouse_visible_; }
+
+    // The speaker: a tone of frequency hertz for ticks of the PC clock
+    // (18.2 a second); returns when it has ended.
+    void tone(int frequency, int ticks);
+
+    void trace(std::string_view line)
+    {
+        if (trace_) trace_->line(line);
+    }
+    bool tracing() const { return trace_ != nullptr; }
 
 private:
     void before_input();
@@ -45,22 +76,18 @@ private:
     Console console_;
     std::unique_ptr<Display> display_;
     std::optional<FrameRecorder> frames_;
+    std::unique_ptr<InputDevice> input_;
+    std::unique_ptr<Trace> trace_;
     Screen screen_;
     Canvas canvas_{screen_};
     bool graphics_ = false;
+    bool display_available_ = true;
+    bool mouse_visible_ = false;
+    std::optional<std::uint64_t> presented_generation_;
 };
 
 // The machine the program runs on; set by run_program (or by a test).
 Machine& machine();
 void set_machine(Machine* machine);
-
-struct ProgramInfo {
-    const char* name;    // "plot3d"
-    const char* purpose; // one line for --help
-};
-
-// Reads the platform's options, builds the machine, runs the program and
-// returns its exit status.  The program itself never sees the options.
-int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)());
 
 } // namespace pc

@@ -1,5 +1,6 @@
 #include "pc/options.h"
 
+#include <cctype>
 #include <string_view>
 
 namespace pc {
@@ -21,11 +22,21 @@ ParsedOptions failure(std::string message)
     return parsed;
 }
 
+// The value of "--name=VALUE" when argument is that option with a
+// non-empty value.
+std::optional<std::string> value_of(std::string_view argument, std::string_view name)
+{
+    if (argument.size() <= name.size() + 1 || !argument.starts_with(name) || argument[name.size()] != '=')
+        return std::nullopt;
+    return std::string(argument.substr(name.size() + 1));
+}
+
 } // namespace
 
-ParsedOptions parse_platform_options(int argc, char** argv)
+ParsedOptions parse_platform_options(int argc, char** argv, bool with_drives)
 {
     ParsedOptions parsed;
+    PlatformOptions& options = parsed.options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help") {
@@ -36,12 +47,26 @@ ParsedOptions parse_platform_options(int argc, char** argv)
             parsed.action = ParsedOptions::Action::version;
             return parsed;
         }
-        if (argument.starts_with("--display=")) {
-            const auto choice = display_named(argument.substr(10));
-            if (!choice) return failure("unknown display '" + std::string(argument.substr(10)) + "'");
-            parsed.options.display = *choice;
-        } else if (argument.starts_with("--frames=") && argument.size() > 9) {
-            parsed.options.frames_directory = std::string(argument.substr(9));
+        if (auto display = value_of(argument, "--display")) {
+            const auto choice = display_named(*display);
+            if (!choice) return failure("unknown display '" + *display + "'");
+            options.display = *choice;
+        } else if (auto frames = value_of(argument, "--frames")) {
+            options.frames_directory = *frames;
+        } else if (auto script = value_of(argument, "--input")) {
+            options.input_script = *script;
+        } else if (auto trace = value_of(argument, "--trace")) {
+            options.trace_file = *trace;
+        } else if (auto source = with_drives ? value_of(argument, "--source") : std::nullopt) {
+            options.source_directory = *source;
+        } else if (auto target = with_drives ? value_of(argument, "--target") : std::nullopt) {
+            options.target_directory = *target;
+        } else if (auto mount = with_drives ? value_of(argument, "--mount") : std::nullopt) {
+            const bool well_formed = mount->size() > 2 && std::isalpha(static_cast<unsigned char>((*mount)[0])) &&
+                                     (*mount)[1] == ':';
+            if (!well_formed) return failure("--mount wants L:DIR, not '" + *mount + "'");
+            options.mounts.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>((*mount)[0]))),
+                                        mount->substr(2));
         } else if (argument.starts_with("-")) {
             return failure("unknown option '" + std::string(argument) + "'");
         } else {
@@ -51,7 +76,7 @@ ParsedOptions parse_platform_options(int argc, char** argv)
     return parsed;
 }
 
-std::string usage_text(const char* program, const char* purpose)
+std::string usage_text(const char* program, const char* purpose, bool with_drives)
 {
     std::string text = "Usage: ";
     text += program;
@@ -64,7 +89,17 @@ std::string usage_text(const char* program, const char* purpose)
             "                 and output are terminals, else nowhere\n"
             "  --frames=DIR   save the screen as DIR/frame-0001.png, frame-0002.png, ...\n"
             "                 each time the program waits for input after drawing\n"
-            "  --help         show this help and exit\n"
+            "  --input=FILE   take keys and mouse from a script instead of the user\n"
+            "                 (lines: key N|enter|esc|backspace|tab|space, ext N,\n"
+            "                 type TEXT, move X Y, press|release left|right|middle,\n"
+            "                 click X Y; # starts a comment)\n"
+            "  --trace=FILE   log mode switches, tones and file operations to FILE\n";
+    if (with_drives)
+        text += "  --source=DIR   the installation disk, drive A: (default: the directory\n"
+                "                 that holds the program)\n"
+                "  --target=DIR   drive C: (default: the current directory)\n"
+                "  --mount=L:DIR  mount DIR as drive L: as well\n";
+    text += "  --help         show this help and exit\n"
             "  --version      show the version and exit\n";
     return text;
 }

@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pc {
 
@@ -11,6 +13,12 @@ enum class DisplayChoice { automatic, window, terminal, none };
 struct PlatformOptions {
     DisplayChoice display = DisplayChoice::automatic;
     std::optional<std::string> frames_directory;
+    std::optional<std::string> input_script;
+    std::optional<std::string> trace_file;
+    // Drives, for programs that use them.
+    std::optional<std::string> source_directory; // A:
+    std::optional<std::string> target_directory; // C:
+    std::vector<std::pair<char, std::string>> mounts;
 };
 
 struct ParsedOptions {
@@ -19,9 +27,10 @@ struct ParsedOptions {
     std::string error; // one line, for Action::error
 };
 
-ParsedOptions parse_platform_options(int argc, char** argv);
+// with_drives: whether --source, --target and --mount are known.
+ParsedOptions parse_platform_options(int argc, char** argv, bool with_drives = false);
 
 // The usage text for --help and after an unknown option.
-std::string usage_text(const char* program, const char* purpose);
+std::string usage_text(const char* program, const char* purpose, bool with_drives = false);
 
 } // namespace pc

@@ -80,10 +80,10 @@ bool FrameRecorder::prepare(std::string& error)
     return true;
 }
 
-bool FrameRecorder::save_if_changed(Screen& screen, std::string& error)
+bool FrameRecorder::save_if_changed(const Screen& screen, std::string& error)
 {
-    if (!screen.changed()) return true;
-    screen.clear_changed();
+    if (saved_generation_ == screen.generation()) return true;
+    saved_generation_ = screen.generation();
     char name[32];
     std::snprintf(name, sizeof name, "frame-%04d.png", count_ + 1);
     if (!write_png_frame(directory_ / name, screen, error)) return false;

@@ -3,7 +3,9 @@
 // shape of a mode-19 pixel on a 4:3 monitor (6 : 5).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "pc/screen.h"
@@ -21,12 +23,13 @@ public:
     // Creates the directory if it is missing.
     bool prepare(std::string& error);
     // Saves the screen if it changed since the last frame.
-    bool save_if_changed(Screen& screen, std::string& error);
+    bool save_if_changed(const Screen& screen, std::string& error);
     int frames_saved() const { return count_; }
 
 private:
     std::filesystem::path directory_;
     int count_ = 0;
+    std::optional<std::uint64_t> saved_generation_;
 };
 
 } // namespace pc

@@ -1,5 +1,9 @@
 // The start of either program: options, the display, the machine.
+#include "pc/program.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "pc/machine.h"
@@ -13,56 +17,82 @@
 namespace pc {
 namespace {
 
-std::unique_ptr<Display> choose_display(const char* program, DisplayChoice choice)
+struct DisplayPick {
+    std::unique_ptr<Display> display;
+    bool available = true;
+};
+
+// Default: the terminal when both ends of the console are terminals, else
+// nothing.  A display asked for that cannot be opened is unavailable to the
+// installer, which then reports that mode 19 is missing; the plotter goes on
+// with the next choice.
+DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice)
 {
     const bool on_terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
-    if (choice == DisplayChoice::window) {
-        std::fprintf(stderr, "%s: this build has no window display; using %s\n", program,
-                     on_terminal ? "the terminal" : "none");
-        choice = DisplayChoice::automatic;
-    }
-    if (choice == DisplayChoice::terminal && isatty(STDOUT_FILENO) != 1) {
-        std::fprintf(stderr, "%s: standard output is not a terminal; showing nothing\n", program);
-        choice = DisplayChoice::none;
+    const char* why_not = nullptr;
+    if (choice == DisplayChoice::window)
+        why_not = "this build has no window display";
+    else if (choice == DisplayChoice::terminal && isatty(STDOUT_FILENO) != 1)
+        why_not = "standard output is not a terminal";
+    if (why_not) {
+        if (info.uses_drives) return {make_null_display(), false};
+        choice = choice == DisplayChoice::window ? DisplayChoice::automatic : DisplayChoice::none;
+        if (choice == DisplayChoice::automatic && !on_terminal) choice = DisplayChoice::none;
+        std::fprintf(stderr, "%s: %s; %s\n", info.name, why_not,
+                     choice == DisplayChoice::none ? "showing nothing" : "using the terminal");
     }
     if (choice == DisplayChoice::automatic) choice = on_terminal ? DisplayChoice::terminal : DisplayChoice::none;
-    if (choice == DisplayChoice::terminal) return make_terminal_display(stdout, colour_depth_from_environment());
-    return make_null_display();
+    if (choice == DisplayChoice::terminal) return {make_terminal_display(stdout, colour_depth_from_environment())};
+    return {make_null_display()};
 }
 
 } // namespace
 
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)())
 {
-    const ParsedOptions parsed = parse_platform_options(argc, argv);
+    const ParsedOptions parsed = parse_platform_options(argc, argv, info.uses_drives);
+    const std::string usage = usage_text(info.name, info.purpose, info.uses_drives);
     switch (parsed.action) {
     case ParsedOptions::Action::help:
-        std::fputs(usage_text(info.name, info.purpose).c_str(), stdout);
+        std::fputs(usage.c_str(), stdout);
         return 0;
     case ParsedOptions::Action::version:
         std::printf("%s %s\n", info.name, PROJECT_VERSION);
         return 0;
     case ParsedOptions::Action::error:
         std::fprintf(stderr, "%s: %s\n", info.name, parsed.error.c_str());
-        std::fputs(usage_text(info.name, info.purpose).c_str(), stderr);
+        std::fputs(usage.c_str(), stderr);
         return 2;
     case ParsedOptions::Action::run:
         break;
     }
+    const PlatformOptions& options = parsed.options;
 
     std::optional<FrameRecorder> frames;
-    if (parsed.options.frames_directory) {
-        frames.emplace(*parsed.options.frames_directory);
+    if (options.frames_directory) {
+        frames.emplace(*options.frames_directory);
         std::string error;
         if (!frames->prepare(error)) {
             std::fprintf(stderr, "%s: cannot keep frames in %s\n", info.name, error.c_str());
             return 2;
         }
     }
+    std::unique_ptr<Trace> trace;
+    if (options.trace_file) {
+        std::FILE* file = std::fopen(options.trace_file->c_str(), "w");
+        if (!file) {
+            std::fprintf(stderr, "%s: cannot write the trace %s: %s\n", info.name, options.trace_file->c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+        trace = std::make_unique<Trace>(file);
+    }
 
     terminal::install_restore_handlers();
-    Machine machine(Console(STDIN_FILENO, stdout, info.name), choose_display(info.name, parsed.options.display),
-                    std::move(frames));
+    DisplayPick pick = choose_display(info, options.display);
+    Machine machine(Console(STDIN_FILENO, stdout, info.name), std::move(pick.display), std::move(frames));
+    machine.set_display_available(pick.available);
+    machine.set_trace(std::move(trace));
     set_machine(&machine);
     const int status = program();
     set_machine(nullptr);

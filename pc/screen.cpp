@@ -64,7 +64,7 @@ void Screen::reset_graphics()
 {
     pixels_.fill(0);
     palette_ = default_vga_palette();
-    changed_ = true;
+    ++generation_;
 }
 
 void Screen::set_palette_entry(int index, Rgb6 colour)
@@ -73,7 +73,7 @@ void Screen::set_palette_entry(int index, Rgb6 colour)
     palette_[static_cast<std::size_t>(index)] = {static_cast<std::uint8_t>(colour.red & 63),
                                                  static_cast<std::uint8_t>(colour.green & 63),
                                                  static_cast<std::uint8_t>(colour.blue & 63)};
-    changed_ = true;
+    ++generation_;
 }
 
 } // namespace pc

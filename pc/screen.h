@@ -37,7 +37,7 @@ public:
     {
         if (static_cast<unsigned>(x) < screen_width && static_cast<unsigned>(y) < screen_height) {
             pixels_[static_cast<std::size_t>(y * screen_width + x)] = colour;
-            changed_ = true;
+            ++generation_;
         }
     }
     std::uint8_t pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * screen_width + x)]; }
@@ -48,16 +48,16 @@ public:
     const std::array<std::uint8_t, screen_bytes>& pixels() const { return pixels_; }
     // Direct access to the screen memory; the caller must call mark_changed().
     std::uint8_t* memory() { return pixels_.data(); }
-    void mark_changed() { changed_ = true; }
+    void mark_changed() { ++generation_; }
 
-    // Whether anything was drawn, loaded or reset since the last clear_changed().
-    bool changed() const { return changed_; }
-    void clear_changed() { changed_ = false; }
+    // Grows with every change of pixels or palette, so that a viewer can
+    // tell whether the screen changed since it last looked.
+    std::uint64_t generation() const { return generation_; }
 
 private:
     std::array<std::uint8_t, screen_bytes> pixels_{};
     Palette palette_{};
-    bool changed_ = false;
+    std::uint64_t generation_ = 0;
 };
 
 } // namespace pc

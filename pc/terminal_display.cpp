@@ -183,6 +183,5 @@ std::unique_ptr<Display> make_terminal_display(std::FILE* output, ColourDepth de
     return std::make_unique<TerminalDisplay>(output, depth);
 }
 
-std::unique_ptr<Display> make_null_display() { return std::make_unique<Display>(); }
 
 } // namespace pc

@@ -1,4 +1,4 @@
-#include "pc/machine.h"
+#include "pc/program.h"
 #include "plot3d/plot_state.h"
 
 int main(int argc, char** argv)

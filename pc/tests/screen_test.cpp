@@ -34,12 +34,12 @@ TEST(Screen, ResetGivesBlackPixelsAndTheDefaultPalette)
 TEST(Screen, IgnoresPixelsOffTheScreenAndTracksChanges)
 {
     pc::Screen screen;
-    screen.clear_changed();
+    const auto before = screen.generation();
     for (auto [x, y] : {std::pair{-1, 0}, {320, 0}, {0, -1}, {0, 200}, {-32768, 32767}}) screen.set_pixel(x, y, 7);
-    EXPECT_FALSE(screen.changed());
+    EXPECT_EQ(screen.generation(), before);
     EXPECT_EQ(std::count(screen.pixels().begin(), screen.pixels().end(), 7), 0);
     screen.set_pixel(319, 199, 7);
-    EXPECT_TRUE(screen.changed());
+    EXPECT_NE(screen.generation(), before);
     EXPECT_EQ(screen.pixel(319, 199), 7);
 }
 

@@ -1,0 +1,39 @@
+// Keys and mouse as a PC program polls them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace pc {
+
+// A key as the PC BIOS gives it: a character code and 0, or 0 and the scan
+// code of an extended key (75 is cursor left).
+struct KeyPress {
+    std::uint8_t code = 0;
+    std::uint8_t scan = 0;
+    friend bool operator==(const KeyPress&, const KeyPress&) = default;
+};
+
+inline constexpr int left_button = 1;
+inline constexpr int right_button = 2;
+inline constexpr int middle_button = 4;
+
+// Position in screen pixels (0..319, 0..199) and buttons in bits 0, 1, 2.
+struct MouseState {
+    int x = 0;
+    int y = 0;
+    int buttons = 0;
+    friend bool operator==(const MouseState&, const MouseState&) = default;
+};
+
+// Where keys and the mouse come from: a script, a terminal, a window.
+// Both reads return at once.
+class InputDevice {
+public:
+    virtual ~InputDevice() = default;
+    virtual std::optional<KeyPress> poll_key() = 0;
+    virtual MouseState read_mouse() = 0;
+    virtual bool has_mouse() const = 0;
+};
+
+} // namespace pc
