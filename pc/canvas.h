@@ -30,6 +30,15 @@ public:
     // changing the line's course.  The end becomes the current position.
     void line_to(int x, int y);
 
+    // A filled rectangle in the current colour, bounds included, clipped
+    // to the screen.
+    void fill_rect(int min_x, int max_x, int min_y, int max_y);
+
+    // Fills the 4-connected region of the seed pixel's colour with the
+    // current colour; nothing when the seed already has it or lies off the
+    // screen.  Iterative, so no region is too large.
+    void flood_fill(int x, int y);
+
     // Back to the state after a mode switch: colour 0 at (0, 0).
     void reset()
     {

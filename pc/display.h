@@ -29,7 +29,8 @@ enum class ColourDepth { truecolour, palette256 };
 
 // The picture drawn with half blocks on the terminal behind output, on its
 // alternate screen, scaled down to fit and kept at the shape of a 4:3 monitor.
-std::unique_ptr<Display> make_terminal_display(std::FILE* output, ColourDepth depth);
+// With mouse_reports the terminal is asked to report the mouse meanwhile.
+std::unique_ptr<Display> make_terminal_display(std::FILE* output, ColourDepth depth, bool mouse_reports = false);
 
 // How big the picture is on a terminal of columns x rows cells: its width in
 // cells and its height in half cells (two pixels a cell).

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "pc/dos/dos_files.h"
 #include "pc/terminal.h"
 
 namespace pc {
@@ -22,6 +23,16 @@ Machine::Machine(Console console, std::unique_ptr<Display> display, std::optiona
 Machine::~Machine()
 {
     if (graphics_) display_->leave_graphics();
+}
+
+void Machine::set_drives(std::unique_ptr<dos::Drives> drives, std::string program_path)
+{
+    files_.reset();
+    drives_ = std::move(drives);
+    program_path_ = std::move(program_path);
+    if (!drives_) return;
+    files_ = std::make_unique<dos::FileServices>(*drives_);
+    files_->set_trace([this](const std::string& line) { trace(line); });
 }
 
 void Machine::set_video_mode(int mode)
@@ -63,9 +74,27 @@ void Machine::before_input()
 int Machine::get_key(bool echo)
 {
     before_input();
-    return console_.read_key(echo, [this] {
-        if (graphics_ && terminal::take_resize()) display_->present(screen_);
-    });
+    if (!input_) {
+        return console_.read_key(echo, [this] {
+            if (graphics_ && terminal::take_resize()) display_->present(screen_);
+        });
+    }
+    // From an input device an extended key gives 0, then its scan code.
+    int key;
+    if (pending_scan_) {
+        key = *pending_scan_;
+        pending_scan_.reset();
+    } else {
+        std::optional<KeyPress> press;
+        // The devices pace themselves: a terminal waits a little when quiet,
+        // a script answers at once.
+        while (!(press = input_->poll_key())) {
+        }
+        key = press->code;
+        if (key == 0) pending_scan_ = press->scan;
+    }
+    if (echo && key >= 32 && key != 127) console_.write(std::string(1, static_cast<char>(key)));
+    return key;
 }
 
 std::optional<KeyPress> Machine::poll_key()

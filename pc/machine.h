@@ -20,6 +20,11 @@
 
 namespace pc {
 
+namespace dos {
+class Drives;
+class FileServices;
+} // namespace dos
+
 inline constexpr int graphics_mode = 19;
 inline constexpr int text_mode = 3;
 inline constexpr int startup_mode = -1;
@@ -36,8 +41,13 @@ public:
     void set_trace(std::unique_ptr<Trace> trace) { trace_ = std::move(trace); }
     // False when the display asked for cannot be opened: mode 19 cannot be shown.
     void set_display_available(bool available) { display_available_ = available; }
+    // DOS drives and the path the program was started under (A:\INSTALL.EXE).
+    void set_drives(std::unique_ptr<dos::Drives> drives, std::string program_path);
 
     Console& console() { return console_; }
+    // Null when the program has no drives.
+    dos::FileServices* files() { return files_.get(); }
+    const std::string& program_path() const { return program_path_; }
     Screen& screen() { return screen_; }
     Canvas& canvas() { return canvas_; }
 
@@ -78,12 +88,16 @@ private:
     std::optional<FrameRecorder> frames_;
     std::unique_ptr<InputDevice> input_;
     std::unique_ptr<Trace> trace_;
+    std::unique_ptr<dos::Drives> drives_;
+    std::unique_ptr<dos::FileServices> files_;
+    std::string program_path_;
     Screen screen_;
     Canvas canvas_{screen_};
     bool graphics_ = false;
     bool display_available_ = true;
     bool mouse_visible_ = false;
     std::optional<std::uint64_t> presented_generation_;
+    std::optional<int> pending_scan_;
 };
 
 // The machine the program runs on; set by run_program (or by a test).

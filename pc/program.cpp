@@ -4,11 +4,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
+#include "pc/dos/dos_files.h"
+#include "pc/input/scripted_input.h"
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/terminal.h"
+#include "pc/terminal_input.h"
 
 #ifndef PROJECT_VERSION
 #define PROJECT_VERSION "0"
@@ -20,7 +24,42 @@ namespace {
 struct DisplayPick {
     std::unique_ptr<Display> display;
     bool available = true;
+    bool terminal = false;
 };
+
+namespace fs = std::filesystem;
+
+// A: is the installation disk, by default the program's own directory;
+// C: the target, by default the current directory.
+std::unique_ptr<dos::Drives> mount_drives(const PlatformOptions& options)
+{
+    auto drives = std::make_unique<dos::Drives>();
+    std::error_code failure;
+    fs::path own_directory = fs::read_symlink("/proc/self/exe", failure).parent_path();
+    if (failure) own_directory = fs::current_path();
+    drives->mount('A', options.source_directory ? fs::path(*options.source_directory) : own_directory);
+    drives->mount('C', options.target_directory ? fs::path(*options.target_directory) : fs::current_path());
+    for (const auto& [letter, directory] : options.mounts) drives->mount(letter, directory);
+    return drives;
+}
+
+std::unique_ptr<InputDevice> choose_input(const ProgramInfo& info, const PlatformOptions& options,
+                                          const DisplayPick& display, std::string& error)
+{
+    if (options.input_script) {
+        input::ParsedScript script = input::load_input_script(*options.input_script);
+        if (!script.ok()) {
+            error = *options.input_script + ": " + script.error;
+            return nullptr;
+        }
+        return std::make_unique<input::ScriptedInput>(std::move(script.events));
+    }
+    // The plotter reads its keys from the console; the installer polls a
+    // keyboard and a mouse, which a terminal can give it.
+    if (info.uses_drives && display.terminal)
+        return make_terminal_input(STDIN_FILENO, STDOUT_FILENO, terminal_reports_mouse());
+    return nullptr;
+}
 
 // Default: the terminal when both ends of the console are terminals, else
 // nothing.  A display asked for that cannot be opened is unavailable to the
@@ -42,7 +81,10 @@ DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice)
                      choice == DisplayChoice::none ? "showing nothing" : "using the terminal");
     }
     if (choice == DisplayChoice::automatic) choice = on_terminal ? DisplayChoice::terminal : DisplayChoice::none;
-    if (choice == DisplayChoice::terminal) return {make_terminal_display(stdout, colour_depth_from_environment())};
+    if (choice == DisplayChoice::terminal) {
+        const bool mouse = info.uses_drives && terminal_reports_mouse();
+        return {make_terminal_display(stdout, colour_depth_from_environment(), mouse), true, true};
+    }
     return {make_null_display()};
 }
 
@@ -90,9 +132,17 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)()
 
     terminal::install_restore_handlers();
     DisplayPick pick = choose_display(info, options.display);
+    std::string error;
+    std::unique_ptr<InputDevice> input = choose_input(info, options, pick, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+        return 2;
+    }
     Machine machine(Console(STDIN_FILENO, stdout, info.name), std::move(pick.display), std::move(frames));
     machine.set_display_available(pick.available);
     machine.set_trace(std::move(trace));
+    machine.set_input(std::move(input));
+    if (info.uses_drives) machine.set_drives(mount_drives(options), "A:\\INSTALL.EXE");
     set_machine(&machine);
     const int status = program();
     set_machine(nullptr);

@@ -11,7 +11,9 @@ namespace pc {
 namespace {
 
 constexpr const char* enter_sequence = "\x1b[?1049h\x1b[?25l\x1b[2J";
-constexpr const char* leave_sequence = "\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr const char* mouse_on_sequence = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+// Mouse reports off too, harmless where they were never on.
+constexpr const char* leave_sequence = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 struct Rgb8 {
     int red, green, blue;
@@ -79,7 +81,10 @@ Rgb8 sample(const Screen& screen, const std::array<Rgb8, 256>& colours, HalfBloc
 
 class TerminalDisplay final : public Display {
 public:
-    TerminalDisplay(std::FILE* output, ColourDepth depth) : output_(output), depth_(depth) {}
+    TerminalDisplay(std::FILE* output, ColourDepth depth, bool mouse_reports)
+        : output_(output), depth_(depth), mouse_reports_(mouse_reports)
+    {
+    }
     ~TerminalDisplay() override
     {
         if (showing_) leave_graphics();
@@ -91,6 +96,7 @@ public:
         showing_ = true;
         terminal::set_exit_sequence(leave_sequence);
         std::fputs(enter_sequence, output_);
+        if (mouse_reports_) std::fputs(mouse_on_sequence, output_);
         std::fflush(output_);
     }
 
@@ -121,6 +127,7 @@ public:
 private:
     std::FILE* output_;
     ColourDepth depth_;
+    bool mouse_reports_;
     bool showing_ = false;
 };
 
@@ -178,9 +185,9 @@ ColourDepth colour_depth_from_environment()
     return ColourDepth::palette256;
 }
 
-std::unique_ptr<Display> make_terminal_display(std::FILE* output, ColourDepth depth)
+std::unique_ptr<Display> make_terminal_display(std::FILE* output, ColourDepth depth, bool mouse_reports)
 {
-    return std::make_unique<TerminalDisplay>(output, depth);
+    return std::make_unique<TerminalDisplay>(output, depth, mouse_reports);
 }
 
 

@@ -119,7 +119,7 @@ std::pair<int, int> position(const std::vector<std::string_view>& words)
 }
 
 // The events of one line that is neither blank nor a comment.
-// `line` has no leading blanks; trailing blanks are still there for type.
+// `line` has no leading blanks; trailing ones stay, as type keeps them.
 std::vector<ScriptEvent> parse_line(std::string_view line)
 {
     const auto words = split_words(line);
@@ -173,8 +173,6 @@ ParsedScript parse_input_script(std::string_view text)
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         line = trim_front(line);
         if (trim_back(line).empty() || line.front() == '#') continue;
-        // Only type keeps what follows its text; elsewhere trailing blanks go.
-        if (!line.starts_with("type") || (line.size() > 4 && !is_blank(line[4]))) line = trim_back(line);
 
         try {
             for (auto event : parse_line(line)) {

@@ -89,3 +89,54 @@ TEST(CanvasLine, UsesTheCurrentColour)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CanvasRect, FillsBoundsIncludedAndClips)
+{
+    pc::Screen screen;
+    pc::Canvas canvas(screen);
+    canvas.set_color(3);
+    canvas.fill_rect(318, 400, -5, 1);
+    EXPECT_EQ(lit(screen), (Pixels{{318, 0}, {319, 0}, {318, 1}, {319, 1}}));
+}
+
+TEST(CanvasFloodFill, FillsTheFourConnectedRegionOnly)
+{
+    pc::Screen screen;
+    pc::Canvas canvas(screen);
+    // A box outline 58..70 x 48..58 in colour 7, and a diagonal gap that a
+    // 4-connected fill must not cross.
+    canvas.set_color(7);
+    canvas.move_to(58, 48);
+    canvas.line_to(70, 48);
+    canvas.line_to(70, 58);
+    canvas.line_to(58, 58);
+    canvas.line_to(58, 48);
+    canvas.set_color(11);
+    canvas.flood_fill(62, 52);
+    int inside = 0;
+    for (int y = 0; y < pc::screen_height; ++y)
+        for (int x = 0; x < pc::screen_width; ++x) {
+            const bool interior = x > 58 && x < 70 && y > 48 && y < 58;
+            EXPECT_EQ(screen.pixel(x, y) == 11, interior) << x << "," << y;
+            inside += interior;
+        }
+    EXPECT_EQ(inside, 11 * 9);
+
+    // Filling with the colour the seed has changes nothing; so does a seed
+    // off the screen.
+    const auto before = screen.generation();
+    canvas.flood_fill(60, 50);
+    canvas.flood_fill(-1, 10);
+    EXPECT_EQ(screen.generation(), before);
+
+    // The whole screen, which a recursive fill could not manage.
+    canvas.set_color(9);
+    canvas.flood_fill(0, 0);
+    EXPECT_EQ(screen.pixel(319, 199), 9);
+    EXPECT_EQ(screen.pixel(62, 52), 11);
+    EXPECT_EQ(screen.pixel(58, 48), 7);
+}
+
+} // namespace

@@ -1,0 +1,10 @@
+#include "install/install_state.h"
+#include "pc/program.h"
+
+int main(int argc, char** argv)
+{
+    pc::ProgramInfo info{"install", "Installs ZED3D from its installation disk: choose the archives, edit the target "
+                                    "directory, and the files are copied.",
+                         true};
+    return pc::run_program(info, argc, argv, run_installer);
+}

@@ -1,0 +1,104 @@
+// DOS drives and file handles over host directories.
+//
+// Drives maps the letters A..Z to host directories and turns DOS paths
+// into host paths that never leave the mounted directory. FileServices
+// offers the INT 21h style handle calls (open, create, read, write,
+// close, mkdir) on top of it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc::dos {
+
+enum class ResolveFailure { none, not_mounted, invalid_name, outside_drive };
+
+// "not mounted", "invalid name", "outside drive" (empty for none).
+std::string_view describe(ResolveFailure failure);
+
+struct Resolved {
+    std::filesystem::path host; // empty on failure
+    ResolveFailure failure = ResolveFailure::none;
+
+    bool ok() const { return failure == ResolveFailure::none; }
+};
+
+class Drives {
+public:
+    // Letters are case-insensitive; anything but A..Z throws
+    // std::invalid_argument. Mounting a letter again replaces it.
+    void mount(char letter, const std::filesystem::path& host_dir);
+
+    // The mounted directory, or nullptr when the letter is not mounted.
+    const std::filesystem::path* root(char letter) const;
+
+    // "\" and "/" separate; no drive letter means A:; the current
+    // directory of every drive is its root. Existing components are
+    // matched case-insensitively, new ones keep the spelling given.
+    // ".." stops at the root. A symlink is followed only when it leads
+    // to a place inside the drive; one leading outside (or nowhere)
+    // fails with outside_drive. A successful result is always the
+    // mounted directory or a path inside it.
+    Resolved resolve(std::string_view dos_path) const;
+
+private:
+    std::array<std::optional<std::filesystem::path>, 26> roots_;
+};
+
+enum class AccessMode { read_only = 0, write_only = 1, read_write = 2 };
+
+class FileServices {
+public:
+    // The drives must outlive this object.
+    explicit FileServices(const Drives& drives);
+    ~FileServices(); // closes every handle still open
+    FileServices(const FileServices&) = delete;
+    FileServices& operator=(const FileServices&) = delete;
+
+    // Handles are 5 and up (0..4 are DOS's standard handles); -1 on failure.
+    int open_existing(std::string_view dos_path, AccessMode mode);
+    int create(std::string_view dos_path);
+    long long read(int handle, void* buffer, std::size_t count);
+    long long write(int handle, const void* buffer, std::size_t count);
+    int close(int handle);
+    int make_directory(std::string_view dos_path);
+
+    // Fault injection: writes stop short once this many bytes have been
+    // written in total (counted from this call on), as on a full disk.
+    void set_write_limit(std::optional<std::uint64_t> bytes);
+    // Makes the next read fail.
+    void fail_next_read();
+
+    // One line per operation, e.g. "open A:INST1.IMG -> /disk/inst1.img = 5".
+    void set_trace(std::function<void(const std::string&)> trace);
+
+private:
+    struct OpenFile {
+        int fd;
+        dev_t device;
+        ino_t inode;
+    };
+
+    int add_handle(int fd, dev_t device, ino_t inode);
+    const OpenFile* find(int handle) const;
+    std::optional<int> handle_of_file(dev_t device, ino_t inode) const;
+    void log(const std::string& line) const;
+
+    const Drives& drives_;
+    std::map<int, OpenFile> files_;
+    std::optional<std::uint64_t> write_limit_;
+    std::uint64_t written_since_limit_ = 0;
+    bool fail_next_read_ = false;
+    std::function<void(const std::string&)> trace_;
+};
+
+} // namespace pc::dos

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/input/terminal_keys.h"
+
+namespace {
+
+using pc::KeyPress;
+using pc::input::TerminalKeyDecoder;
+using pc::input::TerminalMouse;
+
+KeyPress ch(int code) { return {static_cast<std::uint8_t>(code), 0}; }
+KeyPress ext(int scan) { return {0, static_cast<std::uint8_t>(scan)}; }
+
+void feed(TerminalKeyDecoder& decoder, const std::string& bytes)
+{
+    for (char c : bytes) decoder.feed(static_cast<std::uint8_t>(c));
+}
+
+std::vector<KeyPress> keys(TerminalKeyDecoder& decoder)
+{
+    std::vector<KeyPress> out;
+    while (auto key = decoder.take_key()) out.push_back(*key);
+    return out;
+}
+
+std::vector<KeyPress> decode(const std::string& bytes)
+{
+    TerminalKeyDecoder decoder;
+    feed(decoder, bytes);
+    return keys(decoder);
+}
+
+TEST(TerminalKeyDecoder, DecodesBytesAndSequences)
+{
+    const struct {
+        std::string bytes;
+        std::vector<KeyPress> keys;
+    } cases[] = {
+        {"aZ~ 0", {ch('a'), ch('Z'), ch('~'), ch(' '), ch('0')}},
+        {"\r\n", {ch(13), ch(13)}},
+        {"\x7f\b\t", {ch(8), ch(8), ch(9)}},
+        {"\x01\x1a\x03", {ch(1), ch(26), ch(3)}},
+        {"\xc3\xa9", {ch(0xc3), ch(0xa9)}},
+        {"\x1b[A\x1b[B\x1b[C\x1b[D", {ext(72), ext(80), ext(77), ext(75)}},
+        {"\x1bOA\x1bOB\x1bOC\x1bOD", {ext(72), ext(80), ext(77), ext(75)}},
+        {"\x1b[H\x1b[1~\x1bOH\x1b[7~", {ext(71), ext(71), ext(71), ext(71)}},
+        {"\x1b[F\x1b[4~\x1bOF\x1b[8~", {ext(79), ext(79), ext(79), ext(79)}},
+        {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {ext(82), ext(83), ext(73), ext(81)}},
+        {"\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(59), ext(60), ext(61), ext(62)}},
+        {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {ext(63), ext(64), ext(65), ext(66), ext(67), ext(68)}},
+        {"\x1b[11~\x1b[[A\x1b[[E", {ext(59), ext(59), ext(63)}},
+        {"\x1b[23~\x1b[24~\x1b[Z", {ext(133), ext(134), ext(15)}},
+        // Modifiers are dropped.
+        {"\x1b[1;5D\x1b[1;2A\x1b[3;5~\x1b[1;2P\x1b[15;3~", {ext(75), ext(72), ext(83), ext(59), ext(63)}},
+        // Unknown sequences vanish whole.
+        {"a\x1b[99~\x1b[?1;2c\x1b[200~\x1b[E\x1bOx\x1b[1;5Xb", {ch('a'), ch('8'), ch('b')}},
+        {"\x1b[M !!c", {ch('c')}},
+        // Esc before a byte that starts no sequence is the Esc key.
+        {"\x1bx", {ch(27), ch('x')}},
+        {"\x1b\x1b[A", {ch(27), ext(72)}},
+        // A control byte cuts a sequence short and still counts.
+        {"\x1b[1\r", {ch(13)}},
+        {"\x1b[1\x1b[B", {ext(80)}},
+        {"\x1bOM\x1bOp\x1bOj", {ch(13), ch('0'), ch('*')}},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (char b : c.bytes) {
+            if (b == '\x1b') shown += "ESC";
+            else shown += b;
+        }
+        EXPECT_EQ(decode(c.bytes), c.keys) << shown;
+    }
+}
+
+TEST(TerminalKeyDecoder, FlushMakesALoneEscTheEscKey)
+{
+    TerminalKeyDecoder decoder;
+    decoder.feed(27);
+    EXPECT_TRUE(decoder.waiting());
+    EXPECT_EQ(decoder.take_key(), std::nullopt);
+    decoder.flush();
+    EXPECT_FALSE(decoder.waiting());
+    EXPECT_EQ(keys(decoder), std::vector{ch(27)});
+
+    // A sequence cut short by the timeout is dropped, not typed.
+    feed(decoder, "\x1b[1;");
+    decoder.flush();
+    feed(decoder, "A");
+    EXPECT_EQ(keys(decoder), std::vector{ch('A')});
+
+    decoder.flush(); // nothing waiting: nothing comes of it
+    EXPECT_EQ(decoder.take_key(), std::nullopt);
+}
+
+TEST(TerminalKeyDecoder, DecodesSgrMouseReports)
+{
+    TerminalKeyDecoder decoder;
+    feed(decoder, "\x1b[<0;10;5M"    // left down at column 10, row 5
+                  "\x1b[<34;12;6M"   // right down while moving: right is added
+                  "\x1b[<0;12;6m"    // left up
+                  "\x1b[<64;1;1M"    // the wheel: ignored
+                  "\x1b[<2;12;6m"    // right up
+                  "\x1b[<1;1;1M"     // middle down at the corner
+                  "\x1b[<35;2;2M");  // moving with nothing held
+    const std::vector<TerminalMouse> expected = {
+        {9, 4, pc::left_button},
+        {11, 5, pc::left_button | pc::right_button},
+        {11, 5, pc::right_button},
+        {11, 5, 0},
+        {0, 0, pc::middle_button},
+        {1, 1, 0},
+    };
+    std::vector<TerminalMouse> seen;
+    while (auto mouse = decoder.take_mouse()) seen.push_back(*mouse);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(decoder.take_key(), std::nullopt);
+
+    feed(decoder, "\x1b[<0;5Mx\x1b[<0;1;1;1m"); // malformed reports vanish too
+    EXPECT_EQ(decoder.take_mouse(), std::nullopt);
+    EXPECT_EQ(keys(decoder), std::vector{ch('x')});
+}
+
+} // namespace
