@@ -1,10 +1,11 @@
-# The two everyday commands: `make run` and `make test`.  Both install what
+# The two everyday commands: `make run` and `make test`; `make run-installer`
+# starts the installer.  Both install what
 # is missing (scripts/setup) and build with CMake in build/.
 BUILD := build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all setup configure build run run-installer test bench clean
 
 all: build
 
@@ -19,6 +20,12 @@ build: configure
 
 run: build
 	@$(BUILD)/bin/plot3d
+
+# The installer from the sample disk in build/disk, installing into
+# build/target.
+run-installer: build
+	@mkdir -p $(BUILD)/target
+	@$(BUILD)/disk/install --target=$(BUILD)/target
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

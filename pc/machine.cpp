@@ -9,11 +9,7 @@
 #include "pc/terminal.h"
 
 namespace pc {
-namespace {
-
 Machine* current_machine = nullptr;
-
-} // namespace
 
 Machine::Machine(Console console, std::unique_ptr<Display> display, std::optional<FrameRecorder> frames)
     : console_(std::move(console)), display_(std::move(display)), frames_(std::move(frames))
@@ -122,9 +118,5 @@ void Machine::tone(int frequency, int ticks)
     const auto duration = std::chrono::duration<double>(ticks / 18.2);
     display_->tone(frequency, duration.count());
 }
-
-Machine& machine() { return *current_machine; }
-
-void set_machine(Machine* machine) { current_machine = machine; }
 
 } // namespace pc

@@ -101,7 +101,9 @@ private:
 };
 
 // The machine the program runs on; set by run_program (or by a test).
-Machine& machine();
-void set_machine(Machine* machine);
+// Inline, since the programs' drawing services reach it for every pixel.
+extern Machine* current_machine;
+inline Machine& machine() { return *current_machine; }
+inline void set_machine(Machine* machine) { current_machine = machine; }
 
 } // namespace pc

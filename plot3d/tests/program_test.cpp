@@ -6,27 +6,22 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 
 #include "pc/png_frame.h"
+#include "pc/testing/run_process.h"
 #include "plot_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Finished {
-    int status = -1;
-    std::string out, err;
-};
+using pc::testing::Finished;
 
 fs::path scratch(const std::string& name)
 {
@@ -36,42 +31,11 @@ fs::path scratch(const std::string& name)
     return dir;
 }
 
-std::string slurp(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string slurp(const fs::path& file) { return pc::testing::read_whole_file(file); }
 
-// Runs the program with the given arguments and standard input, as a shell
-// pipe would.
 Finished run_plot3d(const std::vector<std::string>& arguments, const std::string& input)
 {
-    const fs::path dir = scratch("run");
-    std::ofstream(dir / "in", std::ios::binary) << input;
-    std::vector<std::string> words{PLOT3D_BINARY};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (dir / "in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    Finished finished;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    finished.out = slurp(dir / "out");
-    finished.err = slurp(dir / "err");
-    return finished;
+    return pc::testing::run_process(PLOT3D_BINARY, arguments, input, scratch("run"));
 }
 
 TEST(Program, APipedSessionGivesTheDialogueAndOneFrame)

@@ -1,0 +1,149 @@
+// One view of 64 x 128 points on an in-memory machine with no display: the
+// whole view as the main loop runs it, then each phase alone.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+#include "pc/machine.h"
+#include "plot3d/plot_state.h"
+
+namespace {
+
+constexpr int x_divisions = 64;
+constexpr int y_divisions = 128;
+constexpr int points = x_divisions * y_divisions;
+
+// The machine and the grid's storage, made once for every benchmark here.
+// The console reads and writes /dev/null; no phase of a view touches it
+// beyond a flush on entering graphics.
+struct ViewBench {
+    int input_fd = ::open("/dev/null", O_RDONLY);
+    std::FILE* output = std::fopen("/dev/null", "w");
+    pc::Machine machine{pc::Console(input_fd, output, "plot3d"), pc::make_null_display()};
+
+    std::vector<double> depth = std::vector<double>(points);
+    std::vector<double> sort_key = std::vector<double>(points);
+    std::vector<double> horiz = std::vector<double>(points);
+    std::vector<double> vert = std::vector<double>(points);
+    std::vector<std::int16_t> sort_i = std::vector<std::int16_t>(points);
+    std::vector<std::int16_t> sort_j = std::vector<std::int16_t>(points);
+
+    ViewBench() { pc::set_machine(&machine); }
+};
+
+// Program state as the dialogue leaves it for x and y in -1..1, 64 x 128
+// divisions, rotation 30 and tilt 45.
+ViewBench& set_up_view()
+{
+    static ViewBench bench;
+    pc::set_machine(&bench.machine);
+    reset_plot_state();
+    max_pixel_x = 319;
+    max_pixel_y = 199;
+    plot_setup = {-1.0, 1.0, -1.0, 1.0, x_divisions, y_divisions};
+    view_angles = {30.0, 45.0};
+    surface_grid = {bench.depth.data(), bench.sort_key.data(), bench.horiz.data(),
+                    bench.vert.data(),  bench.sort_i.data(),   bench.sort_j.data()};
+    return bench;
+}
+
+bool screen_is_blank(pc::Machine& machine)
+{
+    const auto& pixels = machine.screen().pixels();
+    return std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p == 0; });
+}
+
+// Everything a view does between the dialogue's angles and the wait for a
+// key.
+void BM_WholeView(benchmark::State& state)
+{
+    ViewBench& bench = set_up_view();
+    for (auto _ : state) {
+        evaluate_grid();
+        adjust_perspective();
+        sort_by_distance();
+        set_up_display();
+        draw_facets();
+        benchmark::ClobberMemory();
+    }
+    if (screen_is_blank(bench.machine)) state.SkipWithError("the view drew nothing");
+    state.SetItemsProcessed(state.iterations() * points);
+}
+BENCHMARK(BM_WholeView)->Unit(benchmark::kMicrosecond);
+
+void BM_EvaluateGrid(benchmark::State& state)
+{
+    set_up_view();
+    for (auto _ : state) {
+        evaluate_grid();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * points);
+}
+BENCHMARK(BM_EvaluateGrid)->Unit(benchmark::kMicrosecond);
+
+// The projection rewrites the grid in place, so each run starts again from
+// the evaluated grid; restoring it is left out of the timing.
+void BM_AdjustPerspective(benchmark::State& state)
+{
+    ViewBench& bench = set_up_view();
+    evaluate_grid();
+    const std::vector<double> depth = bench.depth, horiz = bench.horiz, vert = bench.vert;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(depth.begin(), depth.end(), bench.depth.begin());
+        std::copy(horiz.begin(), horiz.end(), bench.horiz.begin());
+        std::copy(vert.begin(), vert.end(), bench.vert.begin());
+        state.ResumeTiming();
+        adjust_perspective();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * points);
+}
+BENCHMARK(BM_AdjustPerspective)->Unit(benchmark::kMicrosecond);
+
+// Each run sorts the keys in the order the projection leaves them.
+void BM_SortByDistance(benchmark::State& state)
+{
+    ViewBench& bench = set_up_view();
+    evaluate_grid();
+    adjust_perspective();
+    const std::vector<double> sort_key = bench.sort_key;
+    const std::vector<std::int16_t> sort_i = bench.sort_i, sort_j = bench.sort_j;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(sort_key.begin(), sort_key.end(), bench.sort_key.begin());
+        std::copy(sort_i.begin(), sort_i.end(), bench.sort_i.begin());
+        std::copy(sort_j.begin(), sort_j.end(), bench.sort_j.begin());
+        state.ResumeTiming();
+        sort_by_distance();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * points);
+}
+BENCHMARK(BM_SortByDistance)->Unit(benchmark::kMicrosecond);
+
+// Mode switch, grey ramp and screen fit, then every facet shaded, filled
+// and outlined; the grid is only read, so one sorted grid serves every run.
+void BM_FitAndDraw(benchmark::State& state)
+{
+    ViewBench& bench = set_up_view();
+    evaluate_grid();
+    adjust_perspective();
+    sort_by_distance();
+    for (auto _ : state) {
+        set_up_display();
+        draw_facets();
+        benchmark::ClobberMemory();
+    }
+    if (screen_is_blank(bench.machine)) state.SkipWithError("the view drew nothing");
+    state.SetItemsProcessed(state.iterations() * points);
+}
+BENCHMARK(BM_FitAndDraw)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,114 @@
+// The built installer run from the sample disk, as a user or a script runs it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pc/font/font.h"
+#include "pc/testing/run_process.h"
+#include "tools/screen_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pc::testing::read_whole_file;
+using pc::testing::run_process;
+
+class InstallProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        work = fs::temp_directory_path() / ("install-program-" + std::to_string(getpid()));
+        fs::remove_all(work);
+        fs::create_directories(work / "target");
+    }
+    void TearDown() override { fs::remove_all(work); }
+
+    pc::testing::Finished run(const std::vector<std::string>& arguments, const std::string& script = "")
+    {
+        std::vector<std::string> words = arguments;
+        if (!script.empty()) {
+            std::ofstream(work / "script") << script;
+            words.push_back("--input=" + (work / "script").string());
+        }
+        return run_process(DISK_DIR "/install", words, "", work / "run");
+    }
+
+    fs::path work;
+};
+
+TEST_F(InstallProgram, InstallsFromTheSampleDisk)
+{
+    const auto finished = run({"--display=none", "--target=" + (work / "target").string(),
+                               "--frames=" + (work / "frames").string(), "--trace=" + (work / "trace").string()},
+                              "# the demo is chosen already; add the engine sources\n"
+                              "click 64 130\n"
+                              "click 90 178\n"
+                              "key backspace\nkey backspace\nkey backspace\nkey backspace\nkey backspace\n"
+                              "key backspace\nkey backspace\nkey backspace\nkey backspace\n"
+                              "type c:\\games\n"
+                              "key enter\n"
+                              "key space\n");
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_EQ(finished.out, "");
+    EXPECT_EQ(finished.err, "");
+
+    // New names keep the spelling typed.
+    const fs::path installed = work / "target" / "games";
+    for (const char* file : {"READ.ME", "DEMO/ZEDDEMO.ZIP", "ENGSRC/ZEDENGSR.ZIP"}) {
+        const std::string copied = read_whole_file(installed / file);
+        EXPECT_FALSE(copied.empty()) << file;
+        EXPECT_TRUE(copied == read_whole_file(fs::path(DISK_DIR) / fs::path(file).filename())) << file;
+    }
+    EXPECT_FALSE(fs::exists(installed / "EXAMPLE"));
+    EXPECT_FALSE(fs::exists(installed / "DEMOSRC"));
+
+    // The last frame is the copy screen with its closing lines.
+    std::vector<fs::path> frames;
+    for (const auto& entry : fs::directory_iterator(work / "frames")) frames.push_back(entry.path());
+    ASSERT_FALSE(frames.empty());
+    std::sort(frames.begin(), frames.end());
+    pc::Screen last;
+    std::string error;
+    ASSERT_TRUE(tools::read_indexed_png(frames.back(), last, error)) << error;
+    pc::Screen expected;
+    pc::draw_text(expected, 10, 190, 1, "Installation complete. Press any key");
+    pc::draw_text(expected, 10, 180, 1, "Use PKUNZIP.EXE to uncompress files.");
+    pc::draw_text(expected, 6, 92, 1, "Copying A:ZEDENGSR.ZIP"); // the second archive copied
+    for (int y = 0; y < pc::screen_height; ++y)
+        for (int x = 0; x < pc::screen_width; ++x)
+            if (expected.pixel(x, y) == 1) {
+                ASSERT_EQ(last.pixel(x, y), 15) << x << "," << y;
+            }
+
+    const std::string trace = read_whole_file(work / "trace");
+    EXPECT_EQ(trace.rfind("mode 19\n", 0), 0u) << trace;
+    EXPECT_NE(trace.find("create c:\\games\\ENGSRC\\ZEDENGSR.ZIP -> "), std::string::npos) << trace;
+}
+
+TEST_F(InstallProgram, EndsAtOnceWithoutWhatItNeeds)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        {{"--display=none"}, "Mouse is required for install.\n"},
+        {{"--display=window"}, "This program requires a 320 x 200 MCGA graphics mode.\n"},
+        {{"--display=terminal"}, "This program requires a 320 x 200 MCGA graphics mode.\n"},
+    };
+    for (const auto& c : cases) {
+        const auto finished = run(c.arguments);
+        EXPECT_EQ(finished.status, 1) << c.arguments[0];
+        EXPECT_EQ(finished.out, c.out) << c.arguments[0];
+    }
+}
+
+TEST_F(InstallProgram, ReportsAScriptThatDoesNotParse)
+{
+    const auto finished = run({"--display=none"}, "click 10 10\njump 3\n");
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_NE(finished.err.find("line 2: "), std::string::npos) << finished.err;
+    EXPECT_EQ(finished.out, "");
+}
+
+} // namespace
