@@ -6,7 +6,10 @@
 
 namespace pc {
 
-void Canvas::line_to(int x_end, int y_end)
+// The pixels of a line from the current position to the end, in order,
+// each handed to plot.
+template <typename Plot>
+void Canvas::walk_line(int x_end, int y_end, Plot plot) const
 {
     int x = x_;
     int y = y_;
@@ -21,7 +24,7 @@ void Canvas::line_to(int x_end, int y_end)
     if (dx >= dy) {
         int error = dx / 2;
         for (int i = 0; i <= dx; ++i) {
-            set_pixel(x, y);
+            plot(x, y);
             error -= dy;
             if (error < 0) {
                 y += step_y;
@@ -32,7 +35,7 @@ void Canvas::line_to(int x_end, int y_end)
     } else {
         int error = dy / 2;
         for (int i = 0; i <= dy; ++i) {
-            set_pixel(x, y);
+            plot(x, y);
             error -= dx;
             if (error < 0) {
                 x += step_x;
@@ -40,6 +43,31 @@ void Canvas::line_to(int x_end, int y_end)
             }
             y += step_y;
         }
+    }
+}
+
+namespace {
+
+bool on_screen(int x, int y)
+{
+    return static_cast<unsigned>(x) < static_cast<unsigned>(screen_width) &&
+           static_cast<unsigned>(y) < static_cast<unsigned>(screen_height);
+}
+
+} // namespace
+
+void Canvas::line_to(int x_end, int y_end)
+{
+    if (on_screen(x_, y_) && on_screen(x_end, y_end)) {
+        // Every pixel lies between the ends, so none needs the check; the
+        // colour and the memory are held here, since a byte written through
+        // the screen's memory could otherwise be any of them.
+        std::uint8_t* const memory = screen_.memory();
+        const std::uint8_t colour = colour_;
+        walk_line(x_end, y_end, [memory, colour](int x, int y) { memory[y * screen_width + x] = colour; });
+        screen_.mark_changed();
+    } else {
+        walk_line(x_end, y_end, [this](int x, int y) { set_pixel(x, y); });
     }
     move_to(x_end, y_end);
 }

@@ -2,7 +2,9 @@
 // PC graphics library does: pixels, and one-pixel Bresenham lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pc/screen.h"
 
@@ -30,6 +32,19 @@ public:
     // changing the line's course.  The end becomes the current position.
     void line_to(int x, int y);
 
+    // Row y from from_x to to_x, both included, in the current colour,
+    // clipped to the screen; nothing when from_x > to_x.  The same pixels
+    // as a set_pixel for each, written at once.
+    void fill_span(int from_x, int to_x, int y)
+    {
+        if (static_cast<unsigned>(y) >= static_cast<unsigned>(screen_height)) return;
+        if (from_x < 0) from_x = 0;
+        if (to_x >= screen_width) to_x = screen_width - 1;
+        if (from_x > to_x) return;
+        std::memset(screen_.memory() + y * screen_width + from_x, colour_, static_cast<std::size_t>(to_x - from_x + 1));
+        screen_.mark_changed();
+    }
+
     // A filled rectangle in the current colour, bounds included, clipped
     // to the screen.
     void fill_rect(int min_x, int max_x, int min_y, int max_y);
@@ -48,6 +63,9 @@ public:
     }
 
 private:
+    template <typename Plot>
+    void walk_line(int x_end, int y_end, Plot plot) const;
+
     Screen& screen_;
     std::uint8_t colour_ = 0;
     int x_ = 0;

@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 
+#include <optional>
+
+#include "pc/input_device.h"
 #include "pc/screen.h"
 
 namespace pc {
@@ -16,7 +19,9 @@ public:
     virtual ~Display() = default;
     virtual void enter_graphics() {}
     virtual void leave_graphics() {}
-    virtual void present(const Screen&) {}
+    // pointer: where to draw the mouse cursor, which is never part of the
+    // screen's memory; nothing when it is hidden.
+    virtual void present(const Screen&, std::optional<MouseState> /*pointer*/) {}
     // A speaker tone; returns when it has ended.  Without sound hardware the
     // duration passes in silence.
     virtual void tone(int frequency, double seconds);
@@ -43,7 +48,9 @@ HalfBlockSize fit_half_blocks(int columns, int rows);
 // The picture as text: half_rows / 2 lines (rounded up) of `columns` half
 // blocks, each placed with a cursor move so that it is centred in a terminal
 // of terminal_columns x terminal_rows.
-std::string render_half_blocks(const Screen& screen, int terminal_columns, int terminal_rows, ColourDepth depth);
+// The cell under the pointer, if any, shows in inverted colours.
+std::string render_half_blocks(const Screen& screen, int terminal_columns, int terminal_rows, ColourDepth depth,
+                               std::optional<MouseState> pointer = std::nullopt);
 
 // Truecolour when the terminal announces it through COLORTERM.
 ColourDepth colour_depth_from_environment();

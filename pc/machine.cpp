@@ -61,9 +61,11 @@ void Machine::before_input()
         std::string error;
         if (!frames_->save_if_changed(screen_, error)) std::fprintf(stderr, "frame not saved: %s\n", error.c_str());
     }
-    if (presented_generation_ != screen_.generation()) {
+    const auto pointer = this->pointer();
+    if (presented_generation_ != screen_.generation() || presented_pointer_ != pointer) {
         presented_generation_ = screen_.generation();
-        display_->present(screen_);
+        presented_pointer_ = pointer;
+        display_->present(screen_, pointer);
     }
 }
 
@@ -72,7 +74,7 @@ int Machine::get_key(bool echo)
     before_input();
     if (!input_) {
         return console_.read_key(echo, [this] {
-            if (graphics_ && terminal::take_resize()) display_->present(screen_);
+            if (graphics_ && terminal::take_resize()) display_->present(screen_, pointer());
         });
     }
     // From an input device an extended key gives 0, then its scan code.
@@ -104,7 +106,16 @@ MouseState Machine::read_mouse()
 {
     before_input();
     if (!input_) return {};
-    return input_->read_mouse();
+    mouse_ = input_->read_mouse();
+    return mouse_;
+}
+
+std::optional<MouseState> Machine::pointer() const
+{
+    if (!mouse_visible_ || !has_mouse()) return std::nullopt;
+    MouseState at = mouse_;
+    at.buttons = 0;
+    return at;
 }
 
 void Machine::set_mouse_visible(bool visible)

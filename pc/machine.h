@@ -82,6 +82,7 @@ public:
 
 private:
     void before_input();
+    std::optional<MouseState> pointer() const;
 
     Console console_;
     std::unique_ptr<Display> display_;
@@ -97,6 +98,8 @@ private:
     bool display_available_ = true;
     bool mouse_visible_ = false;
     std::optional<std::uint64_t> presented_generation_;
+    std::optional<MouseState> presented_pointer_;
+    MouseState mouse_;
     std::optional<int> pending_scan_;
 };
 

@@ -130,6 +130,20 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)()
         trace = std::make_unique<Trace>(file);
     }
 
+    if (info.uses_drives) {
+        std::vector<std::string> directories;
+        if (options.source_directory) directories.push_back(*options.source_directory);
+        if (options.target_directory) directories.push_back(*options.target_directory);
+        for (const auto& mount : options.mounts) directories.push_back(mount.second);
+        for (const auto& directory : directories) {
+            std::error_code failure;
+            if (!fs::is_directory(directory, failure)) {
+                std::fprintf(stderr, "%s: %s is not a directory\n", info.name, directory.c_str());
+                return 2;
+            }
+        }
+    }
+
     terminal::install_restore_handlers();
     DisplayPick pick = choose_display(info, options.display);
     std::string error;

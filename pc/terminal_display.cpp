@@ -109,7 +109,7 @@ public:
         terminal::clear_exit_sequence();
     }
 
-    void present(const Screen& screen) override
+    void present(const Screen& screen, std::optional<MouseState> pointer) override
     {
         if (!showing_) return;
         int columns = 80, rows = 24;
@@ -118,7 +118,7 @@ public:
             columns = size.ws_col;
             rows = size.ws_row;
         }
-        const std::string picture = render_half_blocks(screen, columns, rows, depth_);
+        const std::string picture = render_half_blocks(screen, columns, rows, depth_, pointer);
         std::fputs("\x1b[2J", output_);
         std::fwrite(picture.data(), 1, picture.size(), output_);
         std::fflush(output_);
@@ -146,7 +146,8 @@ HalfBlockSize fit_half_blocks(int columns, int rows)
     return {width, height};
 }
 
-std::string render_half_blocks(const Screen& screen, int terminal_columns, int terminal_rows, ColourDepth depth)
+std::string render_half_blocks(const Screen& screen, int terminal_columns, int terminal_rows, ColourDepth depth,
+                               std::optional<MouseState> pointer)
 {
     std::array<Rgb8, 256> colours;
     for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -160,14 +161,23 @@ std::string render_half_blocks(const Screen& screen, int terminal_columns, int t
 
     std::string out;
     out.reserve(static_cast<std::size_t>(size.columns * text_rows * 24));
+    int pointer_column = -1, pointer_row = -1;
+    if (pointer) {
+        pointer_column = pointer->x * size.columns / screen_width;
+        pointer_row = pointer->y * size.half_rows / screen_height / 2;
+    }
     char move[32];
     for (int row = 0; row < text_rows; ++row) {
         std::snprintf(move, sizeof move, "\x1b[%d;%dH", top + row, left);
         out += move;
         Rgb8 foreground{-1, -1, -1}, background{-1, -1, -1};
         for (int x = 0; x < size.columns; ++x) {
-            const Rgb8 upper = sample(screen, colours, size, x, row * 2);
-            const Rgb8 lower = row * 2 + 1 < size.half_rows ? sample(screen, colours, size, x, row * 2 + 1) : Rgb8{0, 0, 0};
+            Rgb8 upper = sample(screen, colours, size, x, row * 2);
+            Rgb8 lower = row * 2 + 1 < size.half_rows ? sample(screen, colours, size, x, row * 2 + 1) : Rgb8{0, 0, 0};
+            if (x == pointer_column && row == pointer_row) {
+                upper = {255 - upper.red, 255 - upper.green, 255 - upper.blue};
+                lower = {255 - lower.red, 255 - lower.green, 255 - lower.blue};
+            }
             if (!(upper == foreground)) append_colour(out, true, foreground = upper, depth);
             if (!(lower == background)) append_colour(out, false, background = lower, depth);
             out += "\u2580";

@@ -32,7 +32,11 @@ void sift_down(Entry held, int hole, int heap_last)
     for (;;) {
         int child = 2 * hole + 1;
         if (child > heap_last) break;
-        if (child < heap_last && key[child + 1] < key[child]) ++child;
+        // The right child when there is one, else the left against itself,
+        // which is never smaller: the same choice as testing both, without
+        // a branch that goes either way half the time.
+        const int right = child + (child < heap_last);
+        child += key[right] < key[child];
         if (key[child] >= held.key) break;
         put_entry(hole, entry_at(child));
         hole = child;

@@ -50,7 +50,7 @@ void draw_span(int from, int to, int row)
     if (from < 0) from = 0;
     if (to > max_pixel_x) to = max_pixel_x;
     set_color(facet.shade);
-    for (int x = from; x <= to; ++x) set_pixel(x, row);
+    fill_span(from, to, row);
 }
 
 } // namespace

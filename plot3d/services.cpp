@@ -27,11 +27,6 @@ void remap_palette(int index, std::uint32_t colour)
                                                      static_cast<std::uint8_t>((colour >> 16) & 0xFF)});
 }
 
-void set_color(int index) { pc::machine().canvas().set_color(static_cast<std::uint8_t>(index)); }
-void set_pixel(int x, int y) { pc::machine().canvas().set_pixel(x, y); }
-void move_to(int x, int y) { pc::machine().canvas().move_to(x, y); }
-void line_to(int x, int y) { pc::machine().canvas().line_to(x, y); }
-
 void* allocate_block(std::size_t bytes)
 {
     if (allocations_until_failure > 0 && --allocations_until_failure == 0) return nullptr;

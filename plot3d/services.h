@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/machine.h"
+
 // Console.
 void write_text(const char* text);
 void flush_output();
@@ -17,10 +19,15 @@ int get_key_echo();
 // Display.  Mode 19 is the graphics mode; -1 is the mode found at start.
 void set_video_mode(int mode);
 void remap_palette(int index, std::uint32_t colour);
-void set_color(int index);
-void set_pixel(int x, int y);
-void move_to(int x, int y);
-void line_to(int x, int y);
+
+// Drawing, in the current colour.  Defined here, since a view calls them
+// for every facet: each is one step into the machine's canvas.
+inline void set_color(int index) { pc::machine().canvas().set_color(static_cast<std::uint8_t>(index)); }
+inline void set_pixel(int x, int y) { pc::machine().canvas().set_pixel(x, y); }
+// Columns from_x to to_x of row y, both included; nothing when from_x > to_x.
+inline void fill_span(int from_x, int to_x, int y) { pc::machine().canvas().fill_span(from_x, to_x, y); }
+inline void move_to(int x, int y) { pc::machine().canvas().move_to(x, y); }
+inline void line_to(int x, int y) { pc::machine().canvas().line_to(x, y); }
 
 // Memory: nullptr when the block cannot be had.
 void* allocate_block(std::size_t bytes);

@@ -103,6 +103,15 @@ TEST_F(InstallProgram, EndsAtOnceWithoutWhatItNeeds)
     }
 }
 
+TEST_F(InstallProgram, RefusesADriveThatIsNoDirectory)
+{
+    for (const std::string& option : {"--source=", "--target=", "--mount=D:"}) {
+        const auto finished = run({"--display=none", option + (work / "missing").string()});
+        EXPECT_EQ(finished.status, 2) << option;
+        EXPECT_NE(finished.err.find("missing is not a directory"), std::string::npos) << finished.err;
+    }
+}
+
 TEST_F(InstallProgram, ReportsAScriptThatDoesNotParse)
 {
     const auto finished = run({"--display=none"}, "click 10 10\njump 3\n");

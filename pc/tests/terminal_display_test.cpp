@@ -67,3 +67,35 @@ TEST(HalfBlockRender, AveragesThePixelsACellCovers)
 }
 
 } // namespace
+
+#include "pc/terminal_input.h"
+
+namespace {
+
+TEST(TerminalMouse, CellsMapBackToTheMiddleOfTheirPixels)
+{
+    // 100 x 50 cells: the picture is 100 columns by 75 half rows, 38 rows
+    // high, starting at row 6.
+    const struct {
+        int column, row, x, y;
+    } cases[] = {
+        {0, 6, 1, 2}, {20, 20, 65, 77}, {99, 43, 318, 199}, {0, 0, 1, 2}, {150, 60, 318, 199},
+    };
+    for (const auto& c : cases) {
+        const pc::MouseState at = pc::cell_to_pixel(c.column, c.row, 100, 50);
+        EXPECT_EQ(at.x, c.x) << c.column << "," << c.row;
+        EXPECT_EQ(at.y, c.y) << c.column << "," << c.row;
+    }
+}
+
+TEST(HalfBlockRender, InvertsTheCellUnderThePointer)
+{
+    pc::Screen screen;
+    const std::string plain = pc::render_half_blocks(screen, 64, 24, pc::ColourDepth::truecolour);
+    EXPECT_EQ(plain.find("255;255;255"), std::string::npos);
+    const std::string with_pointer =
+        pc::render_half_blocks(screen, 64, 24, pc::ColourDepth::truecolour, pc::MouseState{160, 100, 0});
+    EXPECT_NE(with_pointer.find("\x1b[38;2;255;255;255m\x1b[48;2;255;255;255m\u2580"), std::string::npos);
+}
+
+} // namespace
