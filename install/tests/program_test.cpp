@@ -105,7 +105,7 @@ TEST_F(InstallProgram, EndsAtOnceWithoutWhatItNeeds)
 
 TEST_F(InstallProgram, RefusesADriveThatIsNoDirectory)
 {
-    for (const std::string& option : {"--source=", "--target=", "--mount=D:"}) {
+    for (const std::string option : {"--source=", "--target=", "--mount=D:"}) {
         const auto finished = run({"--display=none", option + (work / "missing").string()});
         EXPECT_EQ(finished.status, 2) << option;
         EXPECT_NE(finished.err.find("missing is not a directory"), std::string::npos) << finished.err;
