@@ -153,6 +153,14 @@ int Console::read_key(bool echo, const std::function<void()>& while_waiting)
     return key;
 }
 
+bool Console::key_ready(int timeout_ms)
+{
+    if (buffer_pos_ < buffer_.size() || input_ended_) return true;
+    if (input_is_terminal_) terminal::enter_raw_mode(input_fd_);
+    pollfd request{input_fd_, POLLIN, 0};
+    return poll(&request, 1, timeout_ms) > 0;
+}
+
 int Console::read_terminal_key(const std::function<void()>& while_waiting)
 {
     terminal::enter_raw_mode(input_fd_);

@@ -43,6 +43,11 @@ public:
     // while_waiting is called every quarter of a second and after signals.
     int read_key(bool echo, const std::function<void()>& while_waiting = {});
 
+    // Whether a key can be read without waiting, after waiting up to
+    // timeout_ms; a terminal is put in raw mode for it.  The end of a pipe
+    // or a file counts as ready.
+    bool key_ready(int timeout_ms);
+
     bool input_is_terminal() const { return input_is_terminal_; }
     bool output_is_terminal() const { return output_is_terminal_; }
     std::FILE* output() const { return output_; }

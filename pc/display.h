@@ -25,6 +25,20 @@ public:
     // A speaker tone; returns when it has ended.  Without sound hardware the
     // duration passes in silence.
     virtual void tone(int frequency, double seconds);
+
+    // Called between the program's inputs while it works: a window keeps
+    // answering the desktop and presents the screen now and then, so that
+    // long work shows its progress.  Cheap when there is nothing to do.
+    virtual void keep_alive(const Screen&, std::optional<MouseState> /*pointer*/) {}
+
+    // Displays that take keys themselves (a window).  wait_key waits up to
+    // timeout_ms for a key typed into the display; closing a window gives Esc.
+    virtual bool takes_keys() const { return false; }
+    virtual std::optional<KeyPress> wait_key(int /*timeout_ms*/) { return std::nullopt; }
+
+    // The keyboard and mouse of the display, for programs that poll them;
+    // null when it has none.  Owned by the display.
+    virtual InputDevice* input() { return nullptr; }
 };
 
 // Nothing is shown; the screen lives in memory only.

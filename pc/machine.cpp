@@ -28,7 +28,12 @@ void Machine::set_drives(std::unique_ptr<dos::Drives> drives, std::string progra
     program_path_ = std::move(program_path);
     if (!drives_) return;
     files_ = std::make_unique<dos::FileServices>(*drives_);
-    files_->set_trace([this](const std::string& line) { trace(line); });
+    // Every file operation is also a moment to keep a window alive, so a
+    // long copy shows its progress lines as it goes.
+    files_->set_trace([this](const std::string& line) {
+        trace(line);
+        keep_alive();
+    });
 }
 
 void Machine::set_video_mode(int mode)
@@ -72,41 +77,61 @@ void Machine::before_input()
 int Machine::get_key(bool echo)
 {
     before_input();
-    if (!input_) {
-        return console_.read_key(echo, [this] {
-            if (graphics_ && terminal::take_resize()) display_->present(screen_, pointer());
-        });
-    }
-    // From an input device an extended key gives 0, then its scan code.
-    int key;
+    // An extended key gives 0, then its scan code.
     if (pending_scan_) {
-        key = *pending_scan_;
+        const int scan = *pending_scan_;
         pending_scan_.reset();
-    } else {
-        std::optional<KeyPress> press;
+        return echo_key(scan, echo);
+    }
+    std::optional<KeyPress> press;
+    if (input_) {
         // The devices pace themselves: a terminal waits a little when quiet,
         // a script answers at once.
         while (!(press = input_->poll_key())) {
         }
-        key = press->code;
-        if (key == 0) pending_scan_ = press->scan;
+    } else if (graphics_ && display_->takes_keys()) {
+        // The key that ends a picture may come from the window or from the
+        // console, whichever has one first.
+        while (!console_.key_ready(0) && !(press = display_->wait_key(10))) {
+        }
+        terminal::leave_raw_mode();
     }
+    if (!press) {
+        return console_.read_key(echo, [this] {
+            if (graphics_ && terminal::take_resize()) display_->present(screen_, pointer());
+        });
+    }
+    if (press->code == 0) pending_scan_ = press->scan;
+    return echo_key(press->code, echo);
+}
+
+int Machine::echo_key(int key, bool echo)
+{
     if (echo && key >= 32 && key != 127) console_.write(std::string(1, static_cast<char>(key)));
     return key;
 }
 
+void Machine::keep_alive()
+{
+    if (graphics_) display_->keep_alive(screen_, pointer());
+}
+
+InputDevice* Machine::input_device() const { return input_ ? input_.get() : display_->input(); }
+
 std::optional<KeyPress> Machine::poll_key()
 {
     before_input();
-    if (!input_) return std::nullopt;
-    return input_->poll_key();
+    InputDevice* device = input_device();
+    if (!device) return std::nullopt;
+    return device->poll_key();
 }
 
 MouseState Machine::read_mouse()
 {
     before_input();
-    if (!input_) return {};
-    mouse_ = input_->read_mouse();
+    InputDevice* device = input_device();
+    if (!device) return {};
+    mouse_ = device->read_mouse();
     return mouse_;
 }
 

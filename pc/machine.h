@@ -66,13 +66,20 @@ public:
     // once.  Without an input device there are no keys and no mouse.
     std::optional<KeyPress> poll_key();
     MouseState read_mouse();
-    bool has_mouse() const { return input_ && input_->has_mouse(); }
+    bool has_mouse() const
+    {
+        const InputDevice* device = input_device();
+        return device && device->has_mouse();
+    }
     void set_mouse_visible(bool visible);
     bool mouse_visible() const { return mouse_visible_; }
 
     // The speaker: a tone of frequency hertz for ticks of the PC clock
     // (18.2 a second); returns when it has ended.
     void tone(int frequency, int ticks);
+
+    // Lets the display present and answer its desktop during long work.
+    void keep_alive();
 
     void trace(std::string_view line)
     {
@@ -83,6 +90,9 @@ public:
 private:
     void before_input();
     std::optional<MouseState> pointer() const;
+    // The script when there is one, else the display's own keys and mouse.
+    InputDevice* input_device() const;
+    int echo_key(int key, bool echo);
 
     Console console_;
     std::unique_ptr<Display> display_;

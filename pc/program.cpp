@@ -13,6 +13,7 @@
 #include "pc/options.h"
 #include "pc/terminal.h"
 #include "pc/terminal_input.h"
+#include "pc/window/window_display.h"
 
 #ifndef PROJECT_VERSION
 #define PROJECT_VERSION "0"
@@ -61,23 +62,23 @@ std::unique_ptr<InputDevice> choose_input(const ProgramInfo& info, const Platfor
     return nullptr;
 }
 
-// Default: the terminal when both ends of the console are terminals, else
-// nothing.  A display asked for that cannot be opened is unavailable to the
-// installer, which then reports that mode 19 is missing; the plotter goes on
-// with the next choice.
+// Default: a window when one can be opened, else the terminal when both
+// ends of the console are terminals, else nothing.  A display asked for
+// that cannot be opened is unavailable to the installer, which then reports
+// that mode 19 is missing; the plotter goes on with the next choice.
 DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice)
 {
     const bool on_terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
-    const char* why_not = nullptr;
-    if (choice == DisplayChoice::window)
-        why_not = "this build has no window display";
-    else if (choice == DisplayChoice::terminal && isatty(STDOUT_FILENO) != 1)
-        why_not = "standard output is not a terminal";
-    if (why_not) {
+    std::string why_not;
+    if (choice == DisplayChoice::window || choice == DisplayChoice::automatic) {
+        if (auto window = open_window_display(info.name, why_not)) return {std::move(window)};
+    }
+    if (choice == DisplayChoice::terminal && isatty(STDOUT_FILENO) != 1) why_not = "standard output is not a terminal";
+    else if (choice != DisplayChoice::window) why_not.clear();
+    if (!why_not.empty()) {
         if (info.uses_drives) return {make_null_display(), false};
-        choice = choice == DisplayChoice::window ? DisplayChoice::automatic : DisplayChoice::none;
-        if (choice == DisplayChoice::automatic && !on_terminal) choice = DisplayChoice::none;
-        std::fprintf(stderr, "%s: %s; %s\n", info.name, why_not,
+        choice = choice == DisplayChoice::window && on_terminal ? DisplayChoice::terminal : DisplayChoice::none;
+        std::fprintf(stderr, "%s: %s; %s\n", info.name, why_not.c_str(),
                      choice == DisplayChoice::none ? "showing nothing" : "using the terminal");
     }
     if (choice == DisplayChoice::automatic) choice = on_terminal ? DisplayChoice::terminal : DisplayChoice::none;
