@@ -433,11 +433,19 @@ int run(const fs::path& parent, std::uintmax_t mib)
         for (double s : methods[m].seconds) std::printf(" %.3f", s);
         std::printf("\n");
     }
-    std::printf("\nspeed ratios: installer/dd %.3f, installer/cp %.3f, dd/cp %.3f\n",
+    std::printf("\nmedian speed ratios: installer/dd %.3f, installer/cp %.3f, dd/cp %.3f\n",
                 speed(installer_method) / speed(dd_method), speed(installer_method) / speed(cp_method),
                 speed(dd_method) / speed(cp_method));
+    // The fastest round of each as well: on a shared machine a neighbour's
+    // burst lands on one round or another, never makes one faster.
+    auto best = [&](int m) {
+        return *std::min_element(methods[m].seconds.begin(), methods[m].seconds.end());
+    };
+    std::printf("best-round ratios: installer/dd %.3f, installer/cp %.3f, dd/cp %.3f\n",
+                best(dd_method) / best(installer_method), best(cp_method) / best(installer_method),
+                best(cp_method) / best(dd_method));
     const double shortfall = 1.0 - speed(installer_method) / speed(dd_method);
-    std::printf("installer within 5%% of dd: %s\n", shortfall <= 0.05 ? "yes" : "no");
+    std::printf("installer within 5%% of dd (medians): %s\n", shortfall <= 0.05 ? "yes" : "no");
     if (!all_good) std::printf("SOME COPIES FAILED\n");
     return all_good ? 0 : 1;
 }

@@ -65,6 +65,7 @@ public:
 private:
     template <typename Plot>
     void walk_line(int x_end, int y_end, Plot plot) const;
+    void draw_line_on_screen(int x_end, int y_end);
 
     Screen& screen_;
     std::uint8_t colour_ = 0;

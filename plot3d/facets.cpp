@@ -7,15 +7,25 @@
 
 Facet facet;
 
-void to_pixel(double h, double v, std::int16_t& x, std::int16_t& y)
+namespace {
+
+// The most points the dialogue lets a grid have: 64 KiB of reals per array.
+constexpr int pixel_capacity = 8192;
+
+// Each grid point's pixel for the view being drawn.  A point is a corner
+// of up to four cells, so draw_facets works each out once.
+std::int16_t point_x[pixel_capacity];
+std::int16_t point_y[pixel_capacity];
+
+// The steps of a facet as one body each, so that draw_facets runs them
+// without a call between; the public functions below are these.
+inline void pixel_of(double h, double v, std::int16_t& x, std::int16_t& y)
 {
     x = truncate_to_int16((h - view_extents.horiz_min) * screen_fit.aspect * screen_fit.scale + screen_fit.offset_x);
     y = truncate_to_int16(screen_fit.max_y - (v - view_extents.vert_min) * screen_fit.scale + screen_fit.offset_y);
 }
 
-// The grey of a facet from the angle between its normal and the depth axis:
-// 63 facing the eye, 0 edge-on; both faces alike.
-void shade_facet()
+inline void shade_corners()
 {
     const double a_h = facet.corner_horiz[1] - facet.corner_horiz[0];
     const double a_v = facet.corner_vert[1] - facet.corner_vert[0];
@@ -36,59 +46,63 @@ void shade_facet()
     if (facet.shade == 64) facet.shade = 63;
 }
 
-namespace {
-
 void draw_span(int from, int to, int row)
 {
-    if (from > to) {
-        const int swap = from;
-        from = to;
-        to = swap;
-    }
-    // Pixels off the screen would be skipped one by one; clipping first
-    // draws the same pixels without walking a far-off span.
+    // As selections, not a swap behind a branch: which end comes first
+    // follows the facet's turn, which no guess predicts.
+    const int left = from < to ? from : to;
+    to = from < to ? to : from;
+    from = left;
+    // Clipped to the program's screen; the span service clips to the
+    // machine's as well.
     if (from < 0) from = 0;
     if (to > max_pixel_x) to = max_pixel_x;
     set_color(facet.shade);
     fill_span(from, to, row);
 }
 
-} // namespace
+// One edge as the rows see it: it crosses row y when low < y <= high,
+// at run * (y - y0) / rise + x0.
+struct FillEdge {
+    int x0, y0, low, high;
+    double run, rise;
+};
 
-// Row by row; on each row the edges' crossings pair up in the order the
-// edges are visited, so a concave facet gets the spans of its edge pairs.
-void fill_facet()
+inline void fill_corners()
 {
+    FillEdge edges[4];
     int y_first = facet.corner_y[0];
     int y_last = facet.corner_y[0];
-    for (int c = 1; c < 4; ++c) {
-        if (facet.corner_y[c] < y_first) y_first = facet.corner_y[c];
-        if (facet.corner_y[c] > y_last) y_last = facet.corner_y[c];
+    for (int e = 0; e < 4; ++e) {
+        const int x0 = facet.corner_x[e], y0 = facet.corner_y[e];
+        const int x1 = facet.corner_x[(e + 1) % 4], y1 = facet.corner_y[(e + 1) % 4];
+        // The end with the smaller row is excluded, the other included.
+        edges[e] = {x0, y0, y0 < y1 ? y0 : y1, y0 < y1 ? y1 : y0, static_cast<double>(x1 - x0),
+                    static_cast<double>(y1 - y0)};
+        if (y0 < y_first) y_first = y0;
+        if (y0 > y_last) y_last = y0;
     }
     // Rows off the screen draw nothing.
     if (y_first < 0) y_first = 0;
     if (y_last > max_pixel_y) y_last = max_pixel_y;
     for (int scan_y = y_first; scan_y <= y_last; ++scan_y) {
-        int pending = 0;
-        int pending_x = 0;
-        for (int e = 0; e < 4; ++e) {
-            const int x0 = facet.corner_x[e], y0 = facet.corner_y[e];
-            const int x1 = facet.corner_x[(e + 1) % 4], y1 = facet.corner_y[(e + 1) % 4];
-            // The end with the smaller row is excluded, the other included.
-            if (!((y0 < scan_y && scan_y <= y1) || (y1 < scan_y && scan_y <= y0))) continue;
-            const int x = truncate_to_int16(static_cast<double>(x1 - x0) * static_cast<double>(scan_y - y0) /
-                                                static_cast<double>(y1 - y0) +
-                                            x0);
-            if (pending == 0)
-                pending_x = x;
-            else
-                draw_span(pending_x, x, scan_y);
-            pending = 1 - pending;
+        // The crossings in edge order; the first two make a span, and the
+        // next two another.
+        // Every edge's value is worked out and only the crossing ones are
+        // kept, without a branch per edge that goes either way; the others
+        // (a rise of 0 among them) are written past the count and ignored.
+        double crossing[4];
+        int crossings = 0;
+        for (const FillEdge& edge : edges) {
+            crossing[crossings] = edge.run * static_cast<double>(scan_y - edge.y0) / edge.rise + edge.x0;
+            crossings += edge.low < scan_y && scan_y <= edge.high;
         }
+        if (crossings >= 2) draw_span(truncate_to_int16(crossing[0]), truncate_to_int16(crossing[1]), scan_y);
+        if (crossings >= 4) draw_span(truncate_to_int16(crossing[2]), truncate_to_int16(crossing[3]), scan_y);
     }
 }
 
-void outline_facet()
+inline void outline_corners()
 {
     for (int e = 0; e < 4; ++e) {
         set_color(facet.shade);
@@ -97,29 +111,74 @@ void outline_facet()
     }
 }
 
+// Grid point k's place in view space as corner c of the facet.
+inline void load_corner(int c, int k)
+{
+    facet.corner_depth[c] = surface_grid.depth[k];
+    facet.corner_horiz[c] = surface_grid.horiz[k];
+    facet.corner_vert[c] = surface_grid.vert[k];
+}
+
+inline void shade_fill_outline()
+{
+    shade_corners();
+    fill_corners();
+    outline_corners();
+}
+
+} // namespace
+
+void to_pixel(double h, double v, std::int16_t& x, std::int16_t& y) { pixel_of(h, v, x, y); }
+
+// The grey of a facet from the angle between its normal and the depth axis:
+// 63 facing the eye, 0 edge-on; both faces alike.
+void shade_facet() { shade_corners(); }
+
+// Row by row; on each row the edges' crossings pair up in the order the
+// edges are visited, so a concave facet gets the spans of its edge pairs.
+void fill_facet() { fill_corners(); }
+
+void outline_facet() { outline_corners(); }
+
 void draw_facet(int i, int j)
 {
     const int k = i * plot_setup.y_divisions + j;
     const int corner_cell[4] = {k, k + plot_setup.y_divisions, k + plot_setup.y_divisions + 1, k + 1};
     for (int c = 0; c < 4; ++c) {
-        facet.corner_depth[c] = surface_grid.depth[corner_cell[c]];
-        facet.corner_horiz[c] = surface_grid.horiz[corner_cell[c]];
-        facet.corner_vert[c] = surface_grid.vert[corner_cell[c]];
-        to_pixel(facet.corner_horiz[c], facet.corner_vert[c], facet.corner_x[c], facet.corner_y[c]);
+        load_corner(c, corner_cell[c]);
+        pixel_of(facet.corner_horiz[c], facet.corner_vert[c], facet.corner_x[c], facet.corner_y[c]);
     }
-    shade_facet();
-    fill_facet();
-    outline_facet();
+    shade_fill_outline();
 }
 
 void draw_facets()
 {
     const int n = grid_points();
+    const int x_divisions = plot_setup.x_divisions;
+    const int y_divisions = plot_setup.y_divisions;
+    if (n > pixel_capacity) {
+        for (int m = 0; m < n; ++m) {
+            const int i = surface_grid.sort_i[m];
+            if (i >= x_divisions - 1) continue;
+            const int j = surface_grid.sort_j[m];
+            if (j >= y_divisions - 1) continue;
+            draw_facet(i, j);
+        }
+        return;
+    }
+    for (int k = 0; k < n; ++k) pixel_of(surface_grid.horiz[k], surface_grid.vert[k], point_x[k], point_y[k]);
     for (int m = 0; m < n; ++m) {
         const int i = surface_grid.sort_i[m];
-        if (i >= plot_setup.x_divisions - 1) continue;
+        if (i >= x_divisions - 1) continue;
         const int j = surface_grid.sort_j[m];
-        if (j >= plot_setup.y_divisions - 1) continue;
-        draw_facet(i, j);
+        if (j >= y_divisions - 1) continue;
+        const int k = i * y_divisions + j;
+        const int corner_cell[4] = {k, k + y_divisions, k + y_divisions + 1, k + 1};
+        for (int c = 0; c < 4; ++c) {
+            load_corner(c, corner_cell[c]);
+            facet.corner_x[c] = point_x[corner_cell[c]];
+            facet.corner_y[c] = point_y[corner_cell[c]];
+        }
+        shade_fill_outline();
     }
 }

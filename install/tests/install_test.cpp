@@ -2,7 +2,7 @@
 // copy phase's tree.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "install_rig.h"
@@ -32,8 +32,11 @@ TEST(Installer, InstallsTheChosenArchivesIntoTheirDirectories)
         EXPECT_EQ(read_file(copied), pattern(sizes[a])) << copied;
     }
     // One read and one write per chunk of 64,000 bytes.
-    const std::string trace = rig.trace();
-    EXPECT_TRUE(std::regex_search(trace, std::regex("\nread [0-9]+ 64000 = 64000\n"))) << trace;
+    std::istringstream trace(rig.trace());
+    int full_chunks = 0;
+    for (std::string line; std::getline(trace, line);)
+        full_chunks += line.starts_with("read ") && line.ends_with(" 64000 = 64000");
+    EXPECT_EQ(full_chunks, 1 + 1 + 2) << "64,000, 64,001 and 128,000 bytes";
     EXPECT_EQ(rig.errors(), "");
 }
 
