@@ -119,7 +119,19 @@ bool read_until(int master, std::string& seen, const std::string& wanted, std::c
     return true;
 }
 
-TEST(Program, InterruptDuringThePictureRestoresTheTerminal)
+// The terminal's settings as stty prints them, to compare before and after.
+std::string stty_settings(const std::string& device)
+{
+    return pc::testing::run_process("/bin/stty", {"-g", "-F", device}, "", scratch("stty")).out;
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool from_the_keyboard; // the terminal's interrupt key rather than kill()
+};
+
+void expect_terminal_restored_after(const SignalCase& c)
 {
     int master = -1;
     winsize size{};
@@ -132,10 +144,13 @@ TEST(Program, InterruptDuringThePictureRestoresTheTerminal)
         execl(PLOT3D_BINARY, PLOT3D_BINARY, "--display=terminal", static_cast<char*>(nullptr));
         _exit(127);
     }
-    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    const std::string device = ptsname(master);
+    const int terminal = open(device.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     termios before{};
     ASSERT_EQ(tcgetattr(terminal, &before), 0);
+    const std::string settings_before = stty_settings(device);
+    ASSERT_FALSE(settings_before.empty());
 
     std::string seen;
     ASSERT_TRUE(read_until(master, seen, "Smallest value for x?  ", std::chrono::seconds(10))) << seen;
@@ -157,25 +172,51 @@ TEST(Program, InterruptDuringThePictureRestoresTheTerminal)
         tcgetattr(terminal, &during);
         if (!(during.c_lflag & ICANON)) break;
     }
-    EXPECT_FALSE(during.c_lflag & ICANON);
-    EXPECT_FALSE(during.c_lflag & ECHO);
-    EXPECT_NE(seen.find("\u2580\x1b[0m"), std::string::npos);
+    EXPECT_FALSE(during.c_lflag & ICANON) << c.name;
+    EXPECT_FALSE(during.c_lflag & ECHO) << c.name;
+    EXPECT_NE(seen.find("\u2580\x1b[0m"), std::string::npos) << c.name;
 
-    const char interrupt = static_cast<char>(before.c_cc[VINTR]);
-    ASSERT_EQ(write(master, &interrupt, 1), 1);
+    if (c.from_the_keyboard) {
+        const char interrupt = static_cast<char>(before.c_cc[VINTR]);
+        ASSERT_EQ(write(master, &interrupt, 1), 1);
+    } else {
+        kill(pid, c.signal);
+    }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << " " << status;
     read_until(master, seen, "\x1b[?1049l", std::chrono::seconds(2));
-    EXPECT_NE(seen.find("\x1b[?25h\x1b[?1049l"), std::string::npos) << "cursor shown, alternate screen left";
-
-    termios after{};
-    ASSERT_EQ(tcgetattr(terminal, &after), 0);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    EXPECT_NE(seen.find("\x1b[?25h\x1b[?1049l"), std::string::npos) << c.name << ": cursor shown, alternate screen left";
+    EXPECT_EQ(stty_settings(device), settings_before) << c.name;
     close(terminal);
     close(master);
+}
+
+TEST(Program, ASignalDuringThePictureRestoresTheTerminal)
+{
+    const SignalCase cases[] = {
+        {"Ctrl+C", SIGINT, true},
+        {"SIGTERM", SIGTERM, false},
+        {"SIGHUP", SIGHUP, false},
+    };
+    for (const auto& c : cases) expect_terminal_restored_after(c);
+}
+
+TEST(Program, RandomInputNeverHangsOrCrashes)
+{
+    // Whatever the bytes, the dialogue ends: at the end of input at the
+    // latest, with status 1, or normally.
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int round = 0; round < 8; ++round) {
+        std::string bytes(4096, '\0');
+        for (char& byte : bytes) {
+            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+            byte = static_cast<char>(state);
+        }
+        if (round % 2) bytes = "-1 1 -1 1 8 8\n" + bytes; // past the dialogue into the views
+        const Finished run = run_plot3d({"--display=none"}, bytes);
+        EXPECT_TRUE(run.status == 0 || run.status == 1) << "round " << round << ": status " << run.status;
+    }
 }
 
 } // namespace
