@@ -77,10 +77,11 @@ void Console::write(std::string_view text)
 
 void Console::flush() { std::fflush(output_); }
 
-bool Console::read_real(double& field)
+template <typename Field, typename Parse>
+bool Console::read_number(Field& field, Parse parse)
 {
     if (!skip_to_number()) end_of_input();
-    const std::size_t used = parse_real(std::string_view(line_).substr(line_pos_), field);
+    const std::size_t used = parse(std::string_view(line_).substr(line_pos_), field);
     if (used == 0) {
         discard_input();
         return false;
@@ -89,17 +90,9 @@ bool Console::read_real(double& field)
     return true;
 }
 
-bool Console::read_int(std::int16_t& field)
-{
-    if (!skip_to_number()) end_of_input();
-    const std::size_t used = parse_int16(std::string_view(line_).substr(line_pos_), field);
-    if (used == 0) {
-        discard_input();
-        return false;
-    }
-    line_pos_ += used;
-    return true;
-}
+bool Console::read_real(double& field) { return read_number(field, parse_real); }
+
+bool Console::read_int(std::int16_t& field) { return read_number(field, parse_int16); }
 
 void Console::discard_input() { line_pos_ = line_.size(); }
 

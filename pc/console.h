@@ -53,6 +53,8 @@ public:
     std::FILE* output() const { return output_; }
 
 private:
+    template <typename Field, typename Parse>
+    bool read_number(Field& field, Parse parse);
     bool skip_to_number();
     bool next_line();
     int next_byte();

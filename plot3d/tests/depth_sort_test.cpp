@@ -52,9 +52,7 @@ TEST(SortByDistance, LeavesTiesInTheOrderItsStepsGive)
 TEST(SortByDistance, OrdersAWholeViewFarthestFirst)
 {
     GridStorage storage;
-    set_up_grid(storage, 64, 128);
-    plot_setup = {-1, 1, -1, 1, 64, 128};
-    view_angles = {30, 45};
+    set_up_view(storage, {-1, 1, -1, 1, 64, 128}, {30, 45});
     evaluate_grid();
     adjust_perspective();
     sort_by_distance();

@@ -82,9 +82,7 @@ TEST_F(AdjustPerspective, LeavesASinglePointAlone)
 TEST(AdjustPerspectiveOnAView, KeepsEveryPointInTheBox)
 {
     GridStorage storage;
-    set_up_grid(storage, 40, 30);
-    plot_setup = {-1.5, 1, -1, 2, 40, 30};
-    view_angles = {30, 45};
+    set_up_view(storage, {-1.5, 1, -1, 2, 40, 30}, {30, 45});
     evaluate_grid();
     const ViewExtents before = view_extents;
     adjust_perspective();

@@ -35,6 +35,15 @@ inline void set_up_grid(GridStorage& storage, int x_divisions, int y_divisions)
                     storage.vert.data(),  storage.sort_i.data(),   storage.sort_j.data()};
 }
 
+// Program state for one view of the surface over x_min..x_max and
+// y_min..y_max, with the grid allocated and nothing computed yet.
+inline void set_up_view(GridStorage& storage, const PlotSetup& setup, const ViewAngles& angles)
+{
+    set_up_grid(storage, setup.x_divisions, setup.y_divisions);
+    plot_setup = setup;
+    view_angles = angles;
+}
+
 // A machine without display whose console reads `input` as a piped
 // session would, writing into a temporary file.
 class TestMachine {

@@ -59,9 +59,7 @@ TEST(Program, APipedSessionGivesTheDialogueAndOneFrame)
     // The frame is the picture that the phases draw on the same grid.
     TestMachine test;
     GridStorage storage;
-    set_up_grid(storage, 64, 128);
-    plot_setup = {-1, 1, -1, 1, 64, 128};
-    view_angles = {30, 45};
+    set_up_view(storage, {-1, 1, -1, 1, 64, 128}, {30, 45});
     evaluate_grid();
     adjust_perspective();
     sort_by_distance();
