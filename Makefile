@@ -28,7 +28,8 @@ run-installer: build
 	@$(BUILD)/disk/install --target=$(BUILD)/target
 
 # The tests run twice: in the optimised build, and in a second build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzzer runs
+# for FUZZ_SECONDS (20) on its corpus and its regression inputs.
 SANITIZE_BUILD := build-sanitize
 
 test: build
@@ -36,10 +37,11 @@ test: build
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	@FUZZ_SECONDS=$${FUZZ_SECONDS:-20} fuzz/run
 
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@$(BUILD)/bin/plot3d_bench
 
 clean:
-	@rm -rf $(BUILD) $(SANITIZE_BUILD)
+	@rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz

@@ -38,7 +38,7 @@ extern "C" void on_fatal_signal(int signal_number)
 
 extern "C" void on_resize(int) { resized = 1; }
 
-extern "C" void on_exit() { restore_now(); }
+extern "C" void restore_at_exit() { restore_now(); }
 
 } // namespace
 
@@ -47,7 +47,7 @@ void install_restore_handlers()
     static bool installed = false;
     if (installed) return;
     installed = true;
-    std::atexit(on_exit);
+    std::atexit(restore_at_exit);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction action{};
         action.sa_handler = on_fatal_signal;
