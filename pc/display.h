@@ -3,9 +3,11 @@
 // input; a backend shows it in a window, in the terminal, or not at all.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <optional>
 
@@ -24,7 +26,10 @@ public:
     virtual void present(const Screen&, std::optional<MouseState> /*pointer*/) {}
     // A speaker tone; returns when it has ended.  Without sound hardware the
     // duration passes in silence.
-    virtual void tone(int frequency, double seconds);
+    virtual void tone(int /*frequency*/, double seconds)
+    {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
 
     // Called between the program's inputs while it works: a window keeps
     // answering the desktop and presents the screen now and then, so that

@@ -1,11 +1,391 @@
 #include "pc/window/window_display.h"
 
-namespace pc {
+#include <SDL.h>
 
-std::unique_ptr<Display> open_window_display(const char*, std::string& why_not)
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/window/speaker.h"
+#include "pc/window/window_events.h"
+#include "pc/window/window_mapping.h"
+
+namespace pc {
+namespace {
+
+using namespace pc::window;
+using Clock = std::chrono::steady_clock;
+
+// Between presents while the program works, so that its progress shows
+// without drawing every change.
+constexpr auto keep_alive_interval = std::chrono::milliseconds(1000 / 30);
+// How long a polling program's read waits for an event when there is none:
+// short enough that the program answers at once, long enough that an idle
+// screen costs next to nothing.
+constexpr int idle_wait_ms = 10;
+
+// The mouse driver's arrow, tip at the pointer's pixel: X outline, o fill.
+constexpr std::array<const char*, 16> arrow_rows = {
+    "X         ", "XX        ", "XoX       ", "XooX      ", "XoooX     ", "XooooX    ",
+    "XoooooX   ", "XooooooX  ", "XoooooooX ", "XooooXXXXX", "XooXooX   ", "XoX XooX  ",
+    "XX  XooX  ", "X    XooX ", "     XooX ", "      XX  ",
+};
+constexpr int arrow_width = 10;
+constexpr int arrow_height = static_cast<int>(arrow_rows.size());
+
+bool has_value(const char* variable)
 {
-    why_not = "this build has no window display";
-    return nullptr;
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+struct SdlDeleter {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+template <typename T>
+using SdlPointer = std::unique_ptr<T, SdlDeleter>;
+
+// SDL itself, from a successful SDL_Init to SDL_Quit.
+struct SdlSession {
+    SdlSession() = default;
+    ~SdlSession() { SDL_Quit(); }
+    SdlSession(const SdlSession&) = delete;
+    SdlSession& operator=(const SdlSession&) = delete;
+};
+
+class WindowDisplay;
+
+// The window's keyboard and mouse for a program that polls them.
+class WindowInput final : public InputDevice {
+public:
+    explicit WindowInput(WindowDisplay& display) : display_(display) {}
+    std::optional<KeyPress> poll_key() override;
+    MouseState read_mouse() override;
+    bool has_mouse() const override { return true; }
+
+private:
+    WindowDisplay& display_;
+};
+
+class WindowDisplay final : public Display {
+public:
+    WindowDisplay(std::unique_ptr<SdlSession> session, SdlPointer<SDL_Window> window,
+                  SdlPointer<SDL_Renderer> renderer, SdlPointer<SDL_Texture> picture, SdlPointer<SDL_Texture> arrow)
+        : session_(std::move(session)), window_(std::move(window)), renderer_(std::move(renderer)),
+          picture_(std::move(picture)), arrow_(std::move(arrow))
+    {
+    }
+
+    void enter_graphics() override;
+    void leave_graphics() override;
+    void present(const Screen& screen, std::optional<MouseState> pointer) override;
+    void tone(int frequency, double seconds) override { speaker_.play(frequency, seconds); }
+    void keep_alive(const Screen& screen, std::optional<MouseState> pointer) override;
+    bool takes_keys() const override { return true; }
+    std::optional<KeyPress> wait_key(int timeout_ms) override;
+    InputDevice* input() override { return &input_; }
+
+    std::optional<KeyPress> poll_key();
+    MouseState read_mouse();
+
+private:
+    void pump();
+    void take_queued();
+    void wait_events(int timeout_ms);
+    void after_events();
+    void take_events();
+    void upload(const Screen& screen);
+    void render();
+    void draw_arrow(const PictureBox& box, MouseState at);
+    void show_pointer(std::optional<MouseState> pointer);
+
+    // Declared first so that it ends last, after every SDL object.
+    std::unique_ptr<SdlSession> session_;
+    SdlPointer<SDL_Window> window_;
+    SdlPointer<SDL_Renderer> renderer_;
+    SdlPointer<SDL_Texture> picture_;
+    SdlPointer<SDL_Texture> arrow_;
+    Speaker speaker_;
+    WindowEvents events_;
+    WindowInput input_{*this};
+
+    bool shown_ = false;
+    std::optional<std::uint64_t> uploaded_generation_;
+    std::optional<MouseState> pointer_;
+    bool host_cursor_hidden_ = false;
+    Clock::time_point last_present_{};
+    std::optional<std::uint64_t> presented_generation_;
+    std::optional<MouseState> presented_pointer_;
+    // For take_events: the events seen by the last read, and whether the
+    // last read found something.
+    std::uint64_t events_seen_ = 0;
+    bool just_answered_ = false;
+};
+
+std::optional<KeyPress> WindowInput::poll_key() { return display_.poll_key(); }
+MouseState WindowInput::read_mouse() { return display_.read_mouse(); }
+
+void WindowDisplay::enter_graphics()
+{
+    events_.start_picture();
+    uploaded_generation_.reset();
+    presented_generation_.reset();
+    SDL_ShowWindow(window_.get());
+    SDL_RaiseWindow(window_.get());
+    shown_ = true;
+    render();
+}
+
+void WindowDisplay::leave_graphics()
+{
+    show_pointer(std::nullopt);
+    SDL_HideWindow(window_.get());
+    shown_ = false;
+}
+
+void WindowDisplay::present(const Screen& screen, std::optional<MouseState> pointer)
+{
+    if (uploaded_generation_ != screen.generation()) upload(screen);
+    show_pointer(pointer);
+    render();
+    last_present_ = Clock::now();
+    presented_generation_ = screen.generation();
+    presented_pointer_ = pointer;
+}
+
+void WindowDisplay::keep_alive(const Screen& screen, std::optional<MouseState> pointer)
+{
+    pump();
+    if (!shown_ || Clock::now() - last_present_ < keep_alive_interval) return;
+    if (presented_generation_ == screen.generation() && presented_pointer_ == pointer) return;
+    present(screen, pointer);
+}
+
+std::optional<KeyPress> WindowDisplay::wait_key(int timeout_ms)
+{
+    pump();
+    if (auto key = events_.next_key()) return key;
+    wait_events(timeout_ms);
+    return events_.next_key();
+}
+
+std::optional<KeyPress> WindowDisplay::poll_key()
+{
+    auto key = events_.next_key();
+    if (!key) {
+        take_events();
+        key = events_.next_key();
+    }
+    // Once the window has been asked to close, every screen of the
+    // program is to end, however many keys it reads on the way out.
+    if (!key && events_.close_requested()) key = escape_key;
+    if (key) just_answered_ = true;
+    return key;
+}
+
+MouseState WindowDisplay::read_mouse()
+{
+    take_events();
+    MouseState state{screen_width / 2, screen_height / 2, 0};
+    if (const auto point = events_.pointer()) {
+        // Events come in window coordinates, the picture is laid out in the
+        // renderer's pixels; they differ on a high-density desktop.
+        int window_width = 0, window_height = 0, output_width = 0, output_height = 0;
+        SDL_GetWindowSize(window_.get(), &window_width, &window_height);
+        SDL_GetRendererOutputSize(renderer_.get(), &output_width, &output_height);
+        const int x = window_width > 0 ? point->x * output_width / window_width : point->x;
+        const int y = window_height > 0 ? point->y * output_height / window_height : point->y;
+        state = screen_pixel_at(fit_picture(output_width, output_height), x, y);
+    }
+    state.buttons = events_.take_buttons();
+    return state;
+}
+
+// A polling program reads the keys and the mouse in a tight loop.  When
+// nothing has happened since its last read, a read waits a little for an
+// event instead of returning at once; when something has, it only takes
+// what has come.
+void WindowDisplay::take_events()
+{
+    if (just_answered_ || events_.taken() != events_seen_) {
+        just_answered_ = false;
+        events_seen_ = events_.taken();
+        pump();
+        return;
+    }
+    // What comes during the wait counts as new for the next read.
+    wait_events(idle_wait_ms);
+}
+
+// Takes every event that has arrived, asking the desktop only once.
+void WindowDisplay::pump()
+{
+    SDL_PumpEvents();
+    take_queued();
+}
+
+void WindowDisplay::take_queued()
+{
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) events_.take(event);
+    after_events();
+}
+
+void WindowDisplay::wait_events(int timeout_ms)
+{
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout_ms)) events_.take(event);
+    take_queued();
+}
+
+void WindowDisplay::after_events()
+{
+    bool redraw = events_.take_redraw();
+    if (events_.take_fullscreen_toggle()) {
+        const Uint32 desktop = SDL_WINDOW_FULLSCREEN_DESKTOP;
+        const bool full = (SDL_GetWindowFlags(window_.get()) & desktop) == desktop;
+        SDL_SetWindowFullscreen(window_.get(), full ? 0 : desktop);
+        redraw = true;
+    }
+    if (redraw && shown_) render();
+}
+
+void WindowDisplay::upload(const Screen& screen)
+{
+    std::array<Uint32, 256> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb6 c = screen.palette()[i];
+        colours[i] = 0xff000000u | Uint32{scale_6_to_8(c.red)} << 16 | Uint32{scale_6_to_8(c.green)} << 8 |
+                     Uint32{scale_6_to_8(c.blue)};
+    }
+    void* memory = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(picture_.get(), nullptr, &memory, &pitch) != 0) return;
+    const std::uint8_t* pixel = screen.pixels().data();
+    for (int y = 0; y < screen_height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(memory) + y * pitch);
+        for (int x = 0; x < screen_width; ++x) row[x] = colours[*pixel++];
+    }
+    SDL_UnlockTexture(picture_.get());
+    uploaded_generation_ = screen.generation();
+}
+
+void WindowDisplay::render()
+{
+    SDL_Renderer* renderer = renderer_.get();
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (uploaded_generation_) {
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(renderer, &width, &height);
+        const PictureBox box = fit_picture(width, height);
+        const SDL_Rect where{box.x, box.y, box.width, box.height};
+        SDL_RenderCopy(renderer, picture_.get(), nullptr, &where);
+        if (pointer_) draw_arrow(box, *pointer_);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+// The arrow is drawn in screen pixels, as the mouse driver drew it, and is
+// cut off at the picture's edges.
+void WindowDisplay::draw_arrow(const PictureBox& box, MouseState at)
+{
+    const SDL_Rect clip{box.x, box.y, box.width, box.height};
+    const float pixel_width = static_cast<float>(box.width) / screen_width;
+    const float pixel_height = static_cast<float>(box.height) / screen_height;
+    const SDL_FRect where{box.x + at.x * pixel_width, box.y + at.y * pixel_height, arrow_width * pixel_width,
+                          arrow_height * pixel_height};
+    SDL_RenderSetClipRect(renderer_.get(), &clip);
+    SDL_RenderCopyF(renderer_.get(), arrow_.get(), nullptr, &where);
+    SDL_RenderSetClipRect(renderer_.get(), nullptr);
+}
+
+void WindowDisplay::show_pointer(std::optional<MouseState> pointer)
+{
+    pointer_ = pointer;
+    const bool hide = pointer.has_value();
+    if (hide == host_cursor_hidden_) return;
+    SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+    host_cursor_hidden_ = hide;
+}
+
+SdlPointer<SDL_Texture> make_arrow(SDL_Renderer* renderer)
+{
+    SdlPointer<SDL_Texture> arrow(
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, arrow_width, arrow_height));
+    if (!arrow) return arrow;
+    std::array<Uint32, arrow_width * arrow_height> pixels{};
+    for (int y = 0; y < arrow_height; ++y)
+        for (int x = 0; x < arrow_width; ++x) {
+            const char c = arrow_rows[static_cast<std::size_t>(y)][x];
+            pixels[static_cast<std::size_t>(y * arrow_width + x)] =
+                c == 'X' ? 0xff000000u : c == 'o' ? 0xffffffffu : 0x00000000u;
+        }
+    SDL_UpdateTexture(arrow.get(), nullptr, pixels.data(), arrow_width * 4);
+    SDL_SetTextureBlendMode(arrow.get(), SDL_BLENDMODE_BLEND);
+    return arrow;
+}
+
+std::unique_ptr<Display> open(const char* title, std::string& why_not)
+{
+    // SDL would take SIGINT and SIGTERM for itself; the program's own
+    // handlers restore the terminal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // One close request is one event, the window's, not a quit as well.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        why_not = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_Quit();
+        return nullptr;
+    }
+    auto session = std::make_unique<SdlSession>();
+    auto fail = [&why_not](const char* what) {
+        why_not = std::string(what) + ": " + SDL_GetError();
+        return nullptr;
+    };
+
+    int scale = 1;
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) scale = first_window_scale(desktop.w, desktop.h);
+    SdlPointer<SDL_Window> window(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                                   logical_width * scale, logical_height * scale,
+                                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
+    if (!window) return fail("cannot open a window");
+    SdlPointer<SDL_Renderer> renderer(SDL_CreateRenderer(window.get(), -1, 0));
+    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer) return fail("cannot draw in a window");
+    SdlPointer<SDL_Texture> picture(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888,
+                                                      SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height));
+    if (!picture) return fail("cannot draw in a window");
+    SdlPointer<SDL_Texture> arrow = make_arrow(renderer.get());
+    if (!arrow) return fail("cannot draw in a window");
+    SDL_StartTextInput();
+    return std::make_unique<WindowDisplay>(std::move(session), std::move(window), std::move(renderer),
+                                           std::move(picture), std::move(arrow));
+}
+
+} // namespace
+
+std::unique_ptr<Display> open_window_display(const char* title, std::string& why_not)
+{
+    // Without a desktop named in the environment there is nothing to open a
+    // window on; asking SDL anyway could take over the console's screen.
+    if (!has_value("SDL_VIDEODRIVER") && !has_value("DISPLAY") && !has_value("WAYLAND_DISPLAY")) {
+        why_not = "no desktop to open a window on (DISPLAY is not set)";
+        return nullptr;
+    }
+    // The desktop the environment names, and no other: probing for one
+    // that is not there prints complaints to standard error.
+    if (!has_value("SDL_VIDEODRIVER") && has_value("DISPLAY") != has_value("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, has_value("DISPLAY") ? "x11" : "wayland");
+    return open(title, why_not);
 }
 
 } // namespace pc

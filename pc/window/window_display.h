@@ -1,5 +1,13 @@
 // The screen in a window on the desktop, with the window's keys, mouse and
 // sound.
+//
+// The window opens hidden and shows only while the program is in mode 19,
+// so that the plotter's dialogue stays in its terminal.  The picture keeps
+// the shape of a 4:3 monitor at whole multiples of 320 x 240 where the
+// window allows, between black bars; Alt+Enter fills the desktop.  The
+// program's mouse pointer is drawn over the picture, never into the screen.
+// The close button is Esc: once for a program that waits for a key, and for
+// every read after it for one that polls, so that all its screens end.
 #pragma once
 
 #include <memory>
@@ -9,7 +17,9 @@
 
 namespace pc {
 
-// Null, with the reason in why_not, when no window can be opened.
+// Null, with the reason in why_not, when no window can be opened: no
+// desktop named in the environment (DISPLAY, WAYLAND_DISPLAY or
+// SDL_VIDEODRIVER), or one that cannot be reached.  Quiet either way.
 std::unique_ptr<Display> open_window_display(const char* title, std::string& why_not);
 
 } // namespace pc

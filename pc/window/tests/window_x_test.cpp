@@ -1,0 +1,322 @@
+// Both programs in windows on a private X server, driven through the X
+// tools as a user drives them: typed answers, clicks, keys, resizing, the
+// close button, and screenshots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+#include "pc/screen.h"
+#include "pc/window/window_mapping.h"
+#include "x_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pc::window::testing;
+using pc::window::fit_picture;
+using pc::window::PictureBox;
+using std::chrono::milliseconds;
+
+constexpr milliseconds window_limit{15000};
+constexpr milliseconds step_limit{15000};
+
+class InWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        work = fs::temp_directory_path() / ("window-x-test-" + std::to_string(getpid()));
+        fs::remove_all(work);
+        fs::create_directories(work);
+        std::string error;
+        server = XServer::start(work, error);
+        ASSERT_TRUE(server) << error;
+        desktop.emplace(*server);
+    }
+    void TearDown() override
+    {
+        program.reset();
+        server.reset();
+        fs::remove_all(work);
+    }
+
+    void start(const std::vector<std::string>& command, bool input_pipe)
+    {
+        Process::Setup setup;
+        setup.command = command;
+        setup.environment = server->environment();
+        setup.out_file = work / "stdout";
+        setup.err_file = work / "stderr";
+        setup.input_pipe = input_pipe;
+        std::string error;
+        program = Process::start(setup, error);
+        ASSERT_TRUE(program) << error;
+    }
+
+    bool output_has(const std::string& text) const
+    {
+        return wait_until([&] { return read_file(work / "stdout").find(text) != std::string::npos; }, step_limit);
+    }
+
+    fs::path work;
+    std::unique_ptr<XServer> server;
+    std::optional<Desktop> desktop;
+    std::unique_ptr<Process> program;
+};
+
+// --- The plotter ----------------------------------------------------------
+
+class PlotterWindow : public InWindow {
+protected:
+    void start_plotter(const std::vector<std::string>& options)
+    {
+        std::vector<std::string> command{PLOT3D_BINARY, "--display=window"};
+        command.insert(command.end(), options.begin(), options.end());
+        start(command, true);
+    }
+};
+
+// The smallest rectangle holding every pixel that is not black.
+struct Bounds {
+    int left, top, right, bottom; // inclusive
+};
+std::optional<Bounds> lit_bounds(const Image& image)
+{
+    std::optional<Bounds> bounds;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (image.at(x, y) == 0) continue;
+            if (!bounds) bounds = Bounds{x, y, x, y};
+            bounds->left = std::min(bounds->left, x);
+            bounds->right = std::max(bounds->right, x);
+            bounds->top = std::min(bounds->top, y);
+            bounds->bottom = std::max(bounds->bottom, y);
+        }
+    return bounds;
+}
+
+// Empty when the screenshot shows the frame: its drawing where the picture
+// belongs in a window of this size, black bars around it, and at the centre
+// of every scaled pixel the frame's colour.
+std::string compare_with_frame(const Image& shot, const Image& frame)
+{
+    const auto drawn = lit_bounds(frame);
+    const auto seen = lit_bounds(shot);
+    if (!drawn || !seen) return "a black picture";
+    // Where the drawing is in the screenshot tells where the picture's box
+    // is; it must be where the 4:3 layout puts it, to a window pixel.
+    const PictureBox box = fit_picture(shot.width, shot.height);
+    auto column = [&](int x) { return box.x + x * box.width / pc::screen_width; };
+    auto row = [&](int y) { return box.y + y * box.height / pc::screen_height; };
+    const int edges[4][2] = {{seen->left, column(drawn->left)},
+                             {seen->right, column(drawn->right + 1) - 1},
+                             {seen->top, row(drawn->top)},
+                             {seen->bottom, row(drawn->bottom + 1) - 1}};
+    for (const auto& [found, expected] : edges)
+        if (std::abs(found - expected) > 1)
+            return "drawing found at " + std::to_string(seen->left) + "," + std::to_string(seen->top) + " - " +
+                   std::to_string(seen->right) + "," + std::to_string(seen->bottom) + ", not in box " +
+                   std::to_string(box.x) + "," + std::to_string(box.y) + " " + std::to_string(box.width) + "x" +
+                   std::to_string(box.height);
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < pc::screen_height; ++y)
+        for (int x = 0; x < pc::screen_width; ++x) {
+            const int wx = box.x + (2 * x + 1) * box.width / (2 * pc::screen_width);
+            const int wy = box.y + (2 * y + 1) * box.height / (2 * pc::screen_height);
+            if (shot.at(wx, wy) == frame.at(x, y)) continue;
+            if (wrong++ == 0) first = "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+        }
+    if (wrong > 0) return std::to_string(wrong) + " pixels differ, first " + first;
+    return "";
+}
+
+// Polls screenshots until one shows the frame; the last difference if none.
+std::string wait_for_picture(const Desktop& desktop, const std::string& window, const Image& frame,
+                             Desktop::Size size)
+{
+    std::string difference = "no screenshot";
+    wait_until(
+        [&] {
+            std::string error;
+            const auto shot = screenshot(desktop, window, error);
+            if (!shot) {
+                difference = error;
+                return false;
+            }
+            if (shot->width != size.width || shot->height != size.height) {
+                difference = "screenshot " + std::to_string(shot->width) + "x" + std::to_string(shot->height);
+                return false;
+            }
+            difference = compare_with_frame(*shot, frame);
+            return difference.empty();
+        },
+        step_limit);
+    return difference;
+}
+
+TEST_F(PlotterWindow, ShowsThePictureItSavesAtEverySize)
+{
+    const fs::path frames = work / "frames";
+    start_plotter({"--frames=" + frames.string()});
+    ASSERT_TRUE(program->write_input("-1 1 -1 1 64 128\n30 45\n"));
+    const auto window = desktop->find_window("plot3d", true, window_limit);
+    ASSERT_TRUE(window) << read_file(work / "stderr");
+
+    std::optional<Image> frame;
+    std::string error;
+    ASSERT_TRUE(wait_until([&] { return (frame = read_png(frames / "frame-0001.png", error)).has_value(); },
+                           step_limit))
+        << error;
+    ASSERT_EQ(frame->width, pc::screen_width);
+    ASSERT_EQ(frame->height, pc::screen_height);
+
+    // The first size: twice 320 x 240 on a 1280 x 1024 desktop.
+    EXPECT_EQ(wait_for_picture(*desktop, *window, *frame, {640, 480}), "");
+    // Wider than 4:3 at twice the size, then once, between bars all round;
+    // all of the window stays on the desktop, where xwd can see it.
+    for (const auto& [width, height] : {std::pair{900, 700}, {400, 260}}) {
+        ASSERT_TRUE(desktop->resize(*window, width, height));
+        EXPECT_EQ(wait_for_picture(*desktop, *window, *frame, {width, height}), "") << width << " x " << height;
+    }
+
+    ASSERT_TRUE(program->write_input("\nn\n"));
+    program->close_input();
+    EXPECT_EQ(program->wait(step_limit), 0);
+    EXPECT_EQ(read_file(work / "stderr"), "");
+    EXPECT_TRUE(read_file(work / "stdout").ends_with("\nAgain (y or n)?  n\n"));
+}
+
+TEST_F(PlotterWindow, TheCloseButtonEndsThePictureAndTheDialogueGoesOn)
+{
+    start_plotter({});
+    // The window is there from the start, but shown only for the picture.
+    const auto window = desktop->find_window("plot3d", false, window_limit);
+    ASSERT_TRUE(window) << read_file(work / "stderr");
+    ASSERT_TRUE(output_has("Smallest value for x?"));
+    EXPECT_FALSE(desktop->has_visible_window("plot3d"));
+
+    ASSERT_TRUE(program->write_input("-1 1 -1 1 16 16\n30 45\n"));
+    ASSERT_TRUE(desktop->find_window("plot3d", true, window_limit));
+    ASSERT_TRUE(desktop->request_close(*window));
+    ASSERT_TRUE(output_has("Again (y or n)?  ")) << read_file(work / "stdout");
+    EXPECT_FALSE(desktop->has_visible_window("plot3d"));
+
+    ASSERT_TRUE(program->write_input("n\n"));
+    program->close_input();
+    EXPECT_EQ(program->wait(step_limit), 0);
+    EXPECT_EQ(read_file(work / "stderr"), "");
+}
+
+// --- The installer --------------------------------------------------------
+
+class InstallerWindow : public InWindow {
+protected:
+    void start_installer()
+    {
+        fs::create_directories(work / "target");
+        start({DISK_DIR "/install", "--display=window", "--target=" + (work / "target").string(),
+               "--trace=" + (work / "trace").string()},
+              false);
+    }
+
+    bool trace_has(const std::string& line) const
+    {
+        return wait_until([&] { return read_file(work / "trace").find(line + "\n") != std::string::npos; },
+                          step_limit);
+    }
+
+    // The window, shown and with the keyboard, once the options screen is up.
+    std::string options_screen()
+    {
+        const auto window = desktop->find_window("install", true, window_limit);
+        EXPECT_TRUE(window) << read_file(work / "stderr");
+        if (!window) return "";
+        EXPECT_TRUE(desktop->focus(*window));
+        EXPECT_TRUE(trace_has("open A:INST1.IMG -> " DISK_DIR "/INST1.IMG = 5"));
+        return *window;
+    }
+};
+
+TEST_F(InstallerWindow, InstallsThroughClicksAndKeysAtTwoSizes)
+{
+    start_installer();
+    const std::string window = options_screen();
+    ASSERT_FALSE(window.empty());
+
+    // The demo is ticked already; add the examples at the first size, then
+    // continue in a smaller window where the picture sits between bars.
+    ASSERT_TRUE(desktop->click_screen_pixel(window, 64, 78));
+    ASSERT_TRUE(desktop->resize(window, 500, 300));
+    ASSERT_TRUE(desktop->click_screen_pixel(window, 89, 178));
+    ASSERT_TRUE(trace_has("open A:INST2.IMG -> " DISK_DIR "/INST2.IMG = 5"));
+
+    ASSERT_TRUE(desktop->keys(std::vector<std::string>(9, "BackSpace")));
+    ASSERT_TRUE(desktop->type("c:\\games"));
+    ASSERT_TRUE(desktop->keys({"Return"}));
+    ASSERT_TRUE(trace_has("mkdir c:\\games -> " + (work / "target" / "games").string() + " = 0"));
+    ASSERT_TRUE(desktop->keys({"space"}));
+    EXPECT_EQ(program->wait(step_limit), 0);
+    EXPECT_EQ(read_file(work / "stdout"), "");
+    EXPECT_EQ(read_file(work / "stderr"), "");
+
+    const fs::path installed = work / "target" / "games";
+    for (const char* file : {"READ.ME", "DEMO/ZEDDEMO.ZIP", "EXAMPLE/ZEDEXPL1.ZIP"}) {
+        const std::string copied = read_file(installed / file);
+        EXPECT_FALSE(copied.empty()) << file;
+        EXPECT_TRUE(copied == read_file(fs::path(DISK_DIR) / fs::path(file).filename())) << file;
+    }
+    EXPECT_FALSE(fs::exists(installed / "DEMOSRC"));
+    EXPECT_FALSE(fs::exists(installed / "ENGSRC"));
+}
+
+TEST_F(InstallerWindow, NothingTickedBeepsAndTheCloseButtonQuits)
+{
+    start_installer();
+    const std::string window = options_screen();
+    ASSERT_FALSE(window.empty());
+
+    // The program's pointer is drawn over the picture where the mouse is:
+    // the arrow's black tip and, below it, its white inside, on a part of
+    // the screen that is neither.
+    ASSERT_TRUE(desktop->move_to_screen_pixel(window, 20, 120));
+    const PictureBox box = fit_picture(640, 480);
+    auto centre = [&](int x, int y) {
+        return std::pair{box.x + (2 * x + 1) * box.width / 640, box.y + (2 * y + 1) * box.height / 400};
+    };
+    std::string seen;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            std::string error;
+            const auto shot = screenshot(*desktop, window, error);
+            if (!shot || shot->width != 640) return false;
+            const auto [tip_x, tip_y] = centre(20, 120);
+            const auto [inside_x, inside_y] = centre(21, 122);
+            const auto [beside_x, beside_y] = centre(26, 120);
+            char text[64];
+            std::snprintf(text, sizeof text, "%06x %06x %06x", shot->at(tip_x, tip_y), shot->at(inside_x, inside_y),
+                          shot->at(beside_x, beside_y));
+            seen = text;
+            const std::uint32_t beside = shot->at(beside_x, beside_y);
+            return shot->at(tip_x, tip_y) == 0x000000 && shot->at(inside_x, inside_y) == 0xffffff &&
+                   beside != 0x000000 && beside != 0xffffff;
+        },
+        step_limit))
+        << "tip, inside, beside: " << seen;
+
+    ASSERT_TRUE(desktop->click_screen_pixel(window, 64, 53)); // the demo, off
+    ASSERT_TRUE(desktop->click_screen_pixel(window, 89, 178));
+    ASSERT_TRUE(trace_has("tone 400 2"));
+
+    ASSERT_TRUE(desktop->request_close(window));
+    EXPECT_EQ(program->wait(step_limit), 0);
+    EXPECT_EQ(read_file(work / "stdout"), "");
+    EXPECT_EQ(read_file(work / "stderr"), "");
+    const std::string trace = read_file(work / "trace");
+    EXPECT_EQ(trace.find("INST2.IMG"), std::string::npos) << trace;
+    EXPECT_TRUE(fs::is_empty(work / "target"));
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "pc/window/window_mapping.h"
+
+#include <algorithm>
+
+#include "pc/screen.h"
+
+namespace pc::window {
+
+PictureBox fit_picture(int width, int height)
+{
+    const int scale = std::min(width / logical_width, height / logical_height);
+    int box_width = logical_width * scale;
+    int box_height = logical_height * scale;
+    if (scale < 1) {
+        // Too small for one whole multiple: as much of 4:3 as fits.
+        if (width * 3 <= height * 4) {
+            box_width = width;
+            box_height = width * 3 / 4;
+        } else {
+            box_height = height;
+            box_width = height * 4 / 3;
+        }
+    }
+    return {(width - box_width) / 2, (height - box_height) / 2, box_width, box_height};
+}
+
+MouseState screen_pixel_at(const PictureBox& box, int x, int y)
+{
+    if (box.width <= 0 || box.height <= 0) return {screen_width / 2, screen_height / 2, 0};
+    // The screen pixel drawn at the centre of the output pixel, as the
+    // scaling draws it: rows are 1.2 times as tall as columns are wide, so
+    // a pixel's top edge can fall inside an output pixel.
+    const int dx = std::clamp(x - box.x, 0, box.width - 1);
+    const int dy = std::clamp(y - box.y, 0, box.height - 1);
+    return {(2 * dx + 1) * screen_width / (2 * box.width), (2 * dy + 1) * screen_height / (2 * box.height), 0};
+}
+
+int first_window_scale(int desktop_width, int desktop_height)
+{
+    const int across = 2 * desktop_width / (3 * logical_width);
+    const int down = 2 * desktop_height / (3 * logical_height);
+    return std::max(1, std::min(across, down));
+}
+
+namespace {
+
+constexpr KeyPress extended(std::uint8_t scan) { return {0, scan}; }
+
+// The keypad's cursor block, which it is while Num Lock is off.
+std::optional<KeyPress> keypad_cursor_key(SDL_Scancode scancode)
+{
+    switch (scancode) {
+    case SDL_SCANCODE_KP_7: return extended(71);
+    case SDL_SCANCODE_KP_8: return extended(72);
+    case SDL_SCANCODE_KP_9: return extended(73);
+    case SDL_SCANCODE_KP_4: return extended(75);
+    case SDL_SCANCODE_KP_6: return extended(77);
+    case SDL_SCANCODE_KP_1: return extended(79);
+    case SDL_SCANCODE_KP_2: return extended(80);
+    case SDL_SCANCODE_KP_3: return extended(81);
+    case SDL_SCANCODE_KP_0: return extended(82);
+    case SDL_SCANCODE_KP_PERIOD: return extended(83);
+    default: return std::nullopt;
+    }
+}
+
+bool is_keypad_digit_or_point(SDL_Scancode scancode)
+{
+    return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) || scancode == SDL_SCANCODE_KP_PERIOD;
+}
+
+} // namespace
+
+std::optional<KeyPress> pc_key_for(const SDL_Keysym& key)
+{
+    // The keypad goes by position: its key codes follow the layout's idea of
+    // Num Lock, the scan codes do not.
+    if (is_keypad_digit_or_point(key.scancode)) {
+        if (key.mod & KMOD_NUM) return std::nullopt; // comes as text
+        return keypad_cursor_key(key.scancode);
+    }
+    if (is_fullscreen_toggle(key)) return std::nullopt;
+    switch (key.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyPress{13, 0};
+    case SDLK_ESCAPE: return KeyPress{27, 0};
+    case SDLK_BACKSPACE: return KeyPress{static_cast<std::uint8_t>(key.mod & KMOD_CTRL ? 127 : 8), 0};
+    case SDLK_TAB: return KeyPress{9, 0};
+    case SDLK_LEFT: return extended(75);
+    case SDLK_RIGHT: return extended(77);
+    case SDLK_UP: return extended(72);
+    case SDLK_DOWN: return extended(80);
+    case SDLK_HOME: return extended(71);
+    case SDLK_END: return extended(79);
+    case SDLK_PAGEUP: return extended(73);
+    case SDLK_PAGEDOWN: return extended(81);
+    case SDLK_INSERT: return extended(82);
+    case SDLK_DELETE: return extended(83);
+    default: break;
+    }
+    if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) return extended(static_cast<std::uint8_t>(59 + (key.sym - SDLK_F1)));
+    return std::nullopt;
+}
+
+std::vector<KeyPress> pc_keys_for_text(std::string_view utf8)
+{
+    std::vector<KeyPress> keys;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte <= 126) keys.push_back({byte, 0});
+    }
+    return keys;
+}
+
+bool is_fullscreen_toggle(const SDL_Keysym& key)
+{
+    return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT);
+}
+
+} // namespace pc::window
