@@ -46,61 +46,9 @@ void Canvas::walk_line(int x_end, int y_end, Plot plot) const
     }
 }
 
-namespace {
-
-bool on_screen(int x, int y)
+void Canvas::line_clipped(int x_end, int y_end)
 {
-    return static_cast<unsigned>(x) < static_cast<unsigned>(screen_width) &&
-           static_cast<unsigned>(y) < static_cast<unsigned>(screen_height);
-}
-
-} // namespace
-
-void Canvas::line_to(int x_end, int y_end)
-{
-    if (on_screen(x_, y_) && on_screen(x_end, y_end)) {
-        std::uint8_t* const memory = screen_.memory();
-        const std::uint8_t colour = colour_;
-        walk_line(x_end, y_end, [memory, colour](int x, int y) { memory[y * screen_width + x] = colour; });
-        screen_.mark_changed();
-    } else {
-        walk_line(x_end, y_end, [this](int x, int y) { set_pixel(x, y); });
-    }
-    move_to(x_end, y_end);
-}
-
-// The course of walk_line with both ends on the screen, so that every pixel
-// is too: the pixel moves as an offset into the screen's memory, one step
-// along the major axis each time and one along the minor axis when the
-// error term goes below 0.  That test is random from pixel to pixel, so it
-// is worked as a mask rather than a branch.
-void Canvas::draw_line_on_screen(int x_end, int y_end)
-{
-    const int dx = std::abs(x_end - x_);
-    const int dy = std::abs(y_end - y_);
-    const int step_x = x_end < x_ ? -1 : 1;
-    const int step_y = y_end < y_ ? -screen_width : screen_width;
-    const bool x_major = dx >= dy;
-    const int major = x_major ? dx : dy;
-    const int minor = x_major ? dy : dx;
-    const int major_step = x_major ? step_x : step_y;
-    const int minor_step = x_major ? step_y : step_x;
-
-    // Held here, since a byte written through the screen's memory could
-    // otherwise be any of them.
-    std::uint8_t* const memory = screen_.memory();
-    const std::uint8_t colour = colour_;
-    int offset = y_ * screen_width + x_;
-    int error = major / 2;
-    for (int i = 0; i <= major; ++i) {
-        memory[offset] = colour;
-        error -= minor;
-        const int moves = -(error < 0);
-        offset += minor_step & moves;
-        error += major & moves;
-        offset += major_step;
-    }
-    screen_.mark_changed();
+    walk_line(x_end, y_end, [this](int x, int y) { set_pixel(x, y); });
 }
 
 void Canvas::fill_rect(int min_x, int max_x, int min_y, int max_y)

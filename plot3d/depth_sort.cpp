@@ -2,6 +2,8 @@
 // first, by an in-place heap sort.  The sort is not stable, and the order it
 // leaves equal distances in decides which cell is painted last, so the steps
 // below are kept exactly as they are.
+#include <cstdint>
+
 #include "plot3d/plot_state.h"
 
 namespace {
@@ -26,9 +28,39 @@ void put_entry(int position, const Entry& entry)
 
 // The heap keeps its smallest key at the top; the held entry sinks from
 // hole while a child has a strictly smaller key (the left child on a tie).
+//
+// Each step's choice of child waits for the keys of the step before, so
+// while the hole has all four grandchildren two steps are taken at once:
+// the three comparisons that can choose their children are made side by
+// side, before either step, and each step then uses the one it would have
+// made itself.  They read only keys below the hole, which neither step
+// moves, so the choices, the stops and the moves are those of one step at
+// a time; the comparisons no step uses have no effect.
 void sift_down(Entry held, int hole, int heap_last)
 {
     const double* key = surface_grid.sort_key;
+    while (4LL * hole + 6 <= heap_last) {
+        const int child = 2 * hole + 1;
+        const int grandchild = 2 * child + 1;
+        // Ones and bits, not branches: either child is as likely as the other.
+        const int right = key[child + 1] < key[child];
+        const int right_below = (key[grandchild + 1] < key[grandchild]) |
+                                ((key[grandchild + 3] < key[grandchild + 2]) << 1);
+        const int first = child + right;
+        const int second = 2 * first + 1 + ((right_below >> right) & 1);
+        if (key[first] >= held.key) {
+            put_entry(hole, held);
+            return;
+        }
+        put_entry(hole, entry_at(first));
+        hole = first;
+        if (key[second] >= held.key) {
+            put_entry(hole, held);
+            return;
+        }
+        put_entry(hole, entry_at(second));
+        hole = second;
+    }
     for (;;) {
         int child = 2 * hole + 1;
         if (child > heap_last) break;

@@ -61,44 +61,57 @@ void draw_span(int from, int to, int row)
     fill_span(from, to, row);
 }
 
-// One edge as the rows see it: it crosses row y when low < y <= high,
-// at run * (y - y0) / rise + x0.
-struct FillEdge {
-    int x0, y0, low, high;
-    double run, rise;
-};
+// A crossing's column: truncate_to_int16 of it, without the tests that
+// cannot apply.  On a row the edge crosses, (y - y0) / rise lies in 0..1,
+// run * (y - y0) is exact, and rounding keeps the quotient between 0 and
+// run; so the crossing lies between the edge's end columns, which are
+// 16-bit: never NaN, never beyond the 16-bit range.
+inline int crossing_column(double crossing) { return static_cast<int>(crossing); }
 
 inline void fill_corners()
 {
-    FillEdge edges[4];
-    int y_first = facet.corner_y[0];
-    int y_last = facet.corner_y[0];
+    // Edge e runs from corner e to corner (e + 1) mod 4.  It crosses row y
+    // when low < y <= high, the end with the smaller row being excluded and
+    // the other included, at run * (y - y0) / rise + x0.  The rows and
+    // columns are whole numbers, so they are exact as reals.
+    double x0[4], y0[4], run[4], rise[4];
+    int low[4], high[4];
+    int y_top = facet.corner_y[0];
+    int y_bottom = facet.corner_y[0];
     for (int e = 0; e < 4; ++e) {
-        const int x0 = facet.corner_x[e], y0 = facet.corner_y[e];
-        const int x1 = facet.corner_x[(e + 1) % 4], y1 = facet.corner_y[(e + 1) % 4];
-        // The end with the smaller row is excluded, the other included.
-        edges[e] = {x0, y0, y0 < y1 ? y0 : y1, y0 < y1 ? y1 : y0, static_cast<double>(x1 - x0),
-                    static_cast<double>(y1 - y0)};
-        if (y0 < y_first) y_first = y0;
-        if (y0 > y_last) y_last = y0;
+        const int x_from = facet.corner_x[e], y_from = facet.corner_y[e];
+        const int x_to = facet.corner_x[(e + 1) % 4], y_to = facet.corner_y[(e + 1) % 4];
+        x0[e] = x_from;
+        y0[e] = y_from;
+        run[e] = static_cast<double>(x_to - x_from);
+        rise[e] = static_cast<double>(y_to - y_from);
+        low[e] = y_from < y_to ? y_from : y_to;
+        high[e] = y_from < y_to ? y_to : y_from;
+        if (y_from < y_top) y_top = y_from;
+        if (y_from > y_bottom) y_bottom = y_from;
     }
-    // Rows off the screen draw nothing.
-    if (y_first < 0) y_first = 0;
-    if (y_last > max_pixel_y) y_last = max_pixel_y;
+    // No edge crosses the top row, since each excludes its smaller row;
+    // rows off the screen draw nothing.
+    const int y_first = y_top + 1 < 0 ? 0 : y_top + 1;
+    const int y_last = y_bottom > max_pixel_y ? max_pixel_y : y_bottom;
     for (int scan_y = y_first; scan_y <= y_last; ++scan_y) {
+        // Every edge's value is worked out, side by side, and only the
+        // crossing ones are kept, without a branch per edge that goes
+        // either way; the others (a rise of 0 among them) are written past
+        // the count and ignored.
+        const double row = scan_y;
+        double value[4];
+        for (int e = 0; e < 4; ++e) value[e] = run[e] * (row - y0[e]) / rise[e] + x0[e];
         // The crossings in edge order; the first two make a span, and the
         // next two another.
-        // Every edge's value is worked out and only the crossing ones are
-        // kept, without a branch per edge that goes either way; the others
-        // (a rise of 0 among them) are written past the count and ignored.
         double crossing[4];
         int crossings = 0;
-        for (const FillEdge& edge : edges) {
-            crossing[crossings] = edge.run * static_cast<double>(scan_y - edge.y0) / edge.rise + edge.x0;
-            crossings += edge.low < scan_y && scan_y <= edge.high;
+        for (int e = 0; e < 4; ++e) {
+            crossing[crossings] = value[e];
+            crossings += (low[e] < scan_y) & (scan_y <= high[e]);
         }
-        if (crossings >= 2) draw_span(truncate_to_int16(crossing[0]), truncate_to_int16(crossing[1]), scan_y);
-        if (crossings >= 4) draw_span(truncate_to_int16(crossing[2]), truncate_to_int16(crossing[3]), scan_y);
+        if (crossings >= 2) draw_span(crossing_column(crossing[0]), crossing_column(crossing[1]), scan_y);
+        if (crossings >= 4) draw_span(crossing_column(crossing[2]), crossing_column(crossing[3]), scan_y);
     }
 }
 

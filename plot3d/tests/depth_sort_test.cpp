@@ -45,6 +45,10 @@ TEST(SortByDistance, LeavesTiesInTheOrderItsStepsGive)
         {{1, 2}, {1, 0}},
         {{2, 1}, {0, 1}},
         {{9}, {0}},
+        // Long enough for sifts of several levels.
+        {{5, 5, 5, 5, 5, 5, 5, 5}, {1, 2, 3, 4, 5, 6, 7, 0}},
+        {{1, 1, 2, 2, 1, 1, 2, 2, 1}, {6, 2, 3, 7, 5, 4, 8, 1, 0}},
+        {{3, 1, 3, 2, 3, 1, 3, 2, 3, 1, 3, 2, 3, 1, 3}, {10, 4, 2, 0, 12, 6, 14, 8, 11, 7, 3, 13, 5, 9, 1}},
     };
     for (const auto& c : cases) EXPECT_EQ(sorted_order(c.keys), c.order) << ::testing::PrintToString(c.keys);
 }
