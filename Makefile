@@ -39,9 +39,11 @@ test: build
 	@ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-20} fuzz/run
 
+# One table of ratios: a view against a plain loop, a session against
+# gnuplot, the installer's copy against dd and cp (COPY_MIB, 1024).
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	@$(BUILD)/bin/plot3d_bench
+	@bench/run $(BUILD)
 
 clean:
 	@rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
