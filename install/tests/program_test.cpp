@@ -18,6 +18,10 @@ class InstallProgram : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Runs on a desktop as in CI: no window can be opened.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
         work = fs::temp_directory_path() / ("install-program-" + std::to_string(getpid()));
         fs::remove_all(work);
         fs::create_directories(work / "target");

@@ -93,6 +93,9 @@ TEST(Program, TellsItsOptions)
 
 TEST(Program, AWindowItCannotOpenFallsBackWithOneLine)
 {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
     const Finished run = run_plot3d({"--display=window"}, "0 1 0 1 2 2\n0 0\n\nn");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
