@@ -28,16 +28,16 @@ run-installer: build
 	@$(BUILD)/disk/install --target=$(BUILD)/target
 
 # The tests run twice: in the optimised build, and in a second build with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzzer runs
-# for FUZZ_SECONDS (20) on its corpus and its regression inputs.
+# AddressSanitizer and UndefinedBehaviorSanitizer; in between every fuzzer
+# runs for FUZZ_SECONDS (20) on its corpus and its regression inputs.
 SANITIZE_BUILD := build-sanitize
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@FUZZ_SECONDS=$${FUZZ_SECONDS:-20} fuzz/run
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
-	@FUZZ_SECONDS=$${FUZZ_SECONDS:-20} fuzz/run
 
 # One table of ratios: a view against a plain loop, a session against
 # gnuplot, the installer's copy against dd and cp (COPY_MIB, 1024).
