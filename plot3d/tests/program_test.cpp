@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -218,6 +219,23 @@ TEST(Program, RandomInputNeverHangsOrCrashes)
         const Finished run = run_plot3d({"--display=none"}, bytes);
         EXPECT_TRUE(run.status == 0 || run.status == 1) << "round " << round << ": status " << run.status;
     }
+    // Keys from a script of random keys and clicks: the views end when the
+    // script does, at the latest.
+    const fs::path script = scratch("script") / "keys";
+    {
+        std::ofstream out(script);
+        for (int line = 0; line < 200; ++line) {
+            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+            if (state % 3 == 0)
+                out << "click " << state % 320 << " " << (state >> 20) % 200 << "\n";
+            else
+                out << (state % 3 == 1 ? "key " : "ext ") << (state >> 8) % 256 << "\n";
+        }
+    }
+    std::string dialogue = "-1 1 -1 1 8 8\n";
+    for (int view = 0; view < 100; ++view) dialogue += std::to_string(view * 7) + " 45\n";
+    const Finished scripted = run_plot3d({"--display=none", "--input=" + script.string()}, dialogue);
+    EXPECT_TRUE(scripted.status == 0 || scripted.status == 1) << scripted.status << scripted.err;
 }
 
 } // namespace
