@@ -11,21 +11,24 @@ namespace {
 
 // The most points the dialogue lets a grid have: 64 KiB of reals per array.
 constexpr int pixel_capacity = 8192;
+static_assert(65536 / sizeof(double) == pixel_capacity);
 
 // Each grid point's pixel for the view being drawn.  A point is a corner
 // of up to four cells, so draw_facets works each out once.
 std::int16_t point_x[pixel_capacity];
 std::int16_t point_y[pixel_capacity];
 
-// The steps of a facet as one body each, so that draw_facets runs them
-// without a call between; the public functions below are these.
-inline void pixel_of(double h, double v, std::int16_t& x, std::int16_t& y)
+} // namespace
+
+void to_pixel(double h, double v, std::int16_t& x, std::int16_t& y)
 {
     x = truncate_to_int16((h - view_extents.horiz_min) * screen_fit.aspect * screen_fit.scale + screen_fit.offset_x);
     y = truncate_to_int16(screen_fit.max_y - (v - view_extents.vert_min) * screen_fit.scale + screen_fit.offset_y);
 }
 
-inline void shade_corners()
+// The grey of a facet from the angle between its normal and the depth axis:
+// 63 facing the eye, 0 edge-on; both faces alike.
+void shade_facet()
 {
     const double a_h = facet.corner_horiz[1] - facet.corner_horiz[0];
     const double a_v = facet.corner_vert[1] - facet.corner_vert[0];
@@ -45,6 +48,8 @@ inline void shade_corners()
     facet.shade = truncate_to_int16(std::fabs(facet.normal_depth) / facet.normal_length * 64.0);
     if (facet.shade == 64) facet.shade = 63;
 }
+
+namespace {
 
 void draw_span(int from, int to, int row)
 {
@@ -68,7 +73,11 @@ void draw_span(int from, int to, int row)
 // 16-bit: never NaN, never beyond the 16-bit range.
 inline int crossing_column(double crossing) { return static_cast<int>(crossing); }
 
-inline void fill_corners()
+} // namespace
+
+// Row by row; on each row the edges' crossings pair up in the order the
+// edges are visited, so a concave facet gets the spans of its edge pairs.
+void fill_facet()
 {
     // Edge e runs from corner e to corner (e + 1) mod 4.  It crosses row y
     // when low < y <= high, the end with the smaller row being excluded and
@@ -115,7 +124,7 @@ inline void fill_corners()
     }
 }
 
-inline void outline_corners()
+void outline_facet()
 {
     for (int e = 0; e < 4; ++e) {
         set_color(facet.shade);
@@ -123,6 +132,8 @@ inline void outline_corners()
         line_to(facet.corner_x[(e + 1) % 4], facet.corner_y[(e + 1) % 4]);
     }
 }
+
+namespace {
 
 // Grid point k's place in view space as corner c of the facet.
 inline void load_corner(int c, int k)
@@ -132,26 +143,14 @@ inline void load_corner(int c, int k)
     facet.corner_vert[c] = surface_grid.vert[k];
 }
 
-inline void shade_fill_outline()
+void shade_fill_outline()
 {
-    shade_corners();
-    fill_corners();
-    outline_corners();
+    shade_facet();
+    fill_facet();
+    outline_facet();
 }
 
 } // namespace
-
-void to_pixel(double h, double v, std::int16_t& x, std::int16_t& y) { pixel_of(h, v, x, y); }
-
-// The grey of a facet from the angle between its normal and the depth axis:
-// 63 facing the eye, 0 edge-on; both faces alike.
-void shade_facet() { shade_corners(); }
-
-// Row by row; on each row the edges' crossings pair up in the order the
-// edges are visited, so a concave facet gets the spans of its edge pairs.
-void fill_facet() { fill_corners(); }
-
-void outline_facet() { outline_corners(); }
 
 void draw_facet(int i, int j)
 {
@@ -159,7 +158,7 @@ void draw_facet(int i, int j)
     const int corner_cell[4] = {k, k + plot_setup.y_divisions, k + plot_setup.y_divisions + 1, k + 1};
     for (int c = 0; c < 4; ++c) {
         load_corner(c, corner_cell[c]);
-        pixel_of(facet.corner_horiz[c], facet.corner_vert[c], facet.corner_x[c], facet.corner_y[c]);
+        to_pixel(facet.corner_horiz[c], facet.corner_vert[c], facet.corner_x[c], facet.corner_y[c]);
     }
     shade_fill_outline();
 }
@@ -169,17 +168,7 @@ void draw_facets()
     const int n = grid_points();
     const int x_divisions = plot_setup.x_divisions;
     const int y_divisions = plot_setup.y_divisions;
-    if (n > pixel_capacity) {
-        for (int m = 0; m < n; ++m) {
-            const int i = surface_grid.sort_i[m];
-            if (i >= x_divisions - 1) continue;
-            const int j = surface_grid.sort_j[m];
-            if (j >= y_divisions - 1) continue;
-            draw_facet(i, j);
-        }
-        return;
-    }
-    for (int k = 0; k < n; ++k) pixel_of(surface_grid.horiz[k], surface_grid.vert[k], point_x[k], point_y[k]);
+    for (int k = 0; k < n; ++k) to_pixel(surface_grid.horiz[k], surface_grid.vert[k], point_x[k], point_y[k]);
     for (int m = 0; m < n; ++m) {
         const int i = surface_grid.sort_i[m];
         if (i >= x_divisions - 1) continue;
