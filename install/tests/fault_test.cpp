@@ -43,9 +43,7 @@ TEST(Faults, AFullDiskEndsWithTheReportAndOnlyThePartialFile)
     const auto before = tree(small.directory);
 
     rig.mounts.push_back({'D', small.directory});
-    std::string script = "click 60 75\nkey enter\n";
-    for (int i = 0; i < 9; ++i) script += "key backspace\n";
-    rig.machine(script + "type D:\\\nkey enter\n");
+    rig.machine("click 60 75\nkey enter\n" + erase_default_path() + "type D:\\\nkey enter\n");
     if (!small.real) pc::machine().files()->set_write_limit(1 << 20);
     EXPECT_EQ(run_installer(), 1);
     EXPECT_EQ(rig.output(), "Error 303 during install.\nInstall Drive: A:\nInstall Path : D:\\\n");

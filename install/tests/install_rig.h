@@ -19,15 +19,18 @@
 #include "pc/dos/dos_files.h"
 #include "pc/input/scripted_input.h"
 #include "pc/machine.h"
+#include "pc/testing/run_process.h"
 
 namespace fs = std::filesystem;
 
-inline std::string read_file(const fs::path& file)
+inline std::string read_file(const fs::path& file) { return pc::testing::read_whole_file(file); }
+
+// Script lines that erase the default path, C:\ZED3D\, on the path screen.
+inline std::string erase_default_path()
 {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string lines;
+    for (int i = 0; i < 9; ++i) lines += "key backspace\n";
+    return lines;
 }
 
 inline void write_file(const fs::path& file, const std::string& bytes)

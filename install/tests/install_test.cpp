@@ -93,9 +93,7 @@ TEST(Installer, ReportsCopyFailuresWithTheNormalisedPath)
     // D:\GAMES does not exist, so D:\GAMES\X cannot be made.
     rig.mounts.push_back({'D', rig.root() / "d"});
     fs::create_directories(rig.root() / "d");
-    std::string erase;
-    for (int i = 0; i < 9; ++i) erase += "key backspace\n";
-    EXPECT_EQ(rig.run("key enter\n" + erase + "type D:\\GAMES\\X\nkey enter\n"), 1);
+    EXPECT_EQ(rig.run("key enter\n" + erase_default_path() + "type D:\\GAMES\\X\nkey enter\n"), 1);
     EXPECT_EQ(rig.output(), report(302, "D:\\GAMES\\X\\"));
 }
 
@@ -145,9 +143,7 @@ TEST(Installer, InstallsIntoTheRootOfADrive)
 {
     for (const char* path : {"C:", "C:\\"}) {
         InstallRig rig;
-        std::string erase;
-        for (int i = 0; i < 9; ++i) erase += "key backspace\n";
-        EXPECT_EQ(rig.run(std::string("key enter\n") + erase + "type " + path + "\nkey enter\nkey 32\n"), 0);
+        EXPECT_EQ(rig.run("key enter\n" + erase_default_path() + "type " + path + "\nkey enter\nkey 32\n"), 0);
         EXPECT_TRUE(fs::exists(rig.target() / "READ.ME")) << path;
         EXPECT_TRUE(fs::exists(rig.target() / "DEMO" / "ZEDDEMO.ZIP")) << path;
     }
@@ -156,9 +152,7 @@ TEST(Installer, InstallsIntoTheRootOfADrive)
 TEST(Installer, NeverLeavesTheTargetDrive)
 {
     InstallRig rig;
-    std::string erase;
-    for (int i = 0; i < 9; ++i) erase += "key backspace\n";
-    EXPECT_EQ(rig.run("key enter\n" + erase + "type C:\\..\\..\\OUT\nkey enter\nkey 32\n"), 0);
+    EXPECT_EQ(rig.run("key enter\n" + erase_default_path() + "type C:\\..\\..\\OUT\nkey enter\nkey 32\n"), 0);
     EXPECT_TRUE(fs::exists(rig.target() / "OUT" / "READ.ME"));
     EXPECT_FALSE(fs::exists(rig.root() / "OUT"));
 }
@@ -178,9 +172,7 @@ TEST(Installer, RefusesToCopyAFileOntoItself)
     // The disk itself as the target: READ.ME would be truncated while read.
     InstallRig rig;
     rig.mounts.push_back({'D', rig.disk()});
-    std::string erase;
-    for (int i = 0; i < 9; ++i) erase += "key backspace\n";
-    EXPECT_EQ(rig.run("key enter\n" + erase + "type D:\\\nkey enter\n"), 1);
+    EXPECT_EQ(rig.run("key enter\n" + erase_default_path() + "type D:\\\nkey enter\n"), 1);
     EXPECT_EQ(rig.output(), report(302, "D:\\"));
     EXPECT_EQ(read_file(rig.disk() / "READ.ME"), "Read me.\r\n");
 }
