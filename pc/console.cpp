@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
+#include "pc/lost_output.h"
 #include "pc/terminal.h"
 
 namespace pc {
@@ -72,15 +74,27 @@ Console::Console(int input_fd, std::FILE* output, std::string program_name)
 void Console::write(std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), output_);
-    if (output_is_terminal_) std::fflush(output_);
+    if (output_is_terminal_) flush();
 }
 
-void Console::flush() { std::fflush(output_); }
+void Console::flush()
+{
+    errno = 0;
+    if (std::fflush(output_) == 0 && !std::ferror(output_)) return;
+    const std::string why = errno != 0 ? std::strerror(errno) : "write error";
+    report_lost_output(OutputStream::standard_output, "cannot write standard output: " + why);
+}
 
 template <typename Field, typename Parse>
 bool Console::read_number(Field& field, Parse parse)
 {
-    if (!skip_to_number()) end_of_input();
+    if (!skip_to_number()) {
+        // At the end of input the field keeps its value and the dialogue goes
+        // on; a second read into the same field means the dialogue asks again
+        // for what no input is left to give, so the program ends.
+        if (!read_at_end_.insert(&field).second) end_of_input();
+        return false;
+    }
     const std::size_t used = parse(std::string_view(line_).substr(line_pos_), field);
     if (used == 0) {
         discard_input();
@@ -109,11 +123,19 @@ bool Console::next_line()
 {
     line_.clear();
     line_pos_ = 0;
+    bool any = false;
     for (int c = next_byte(); c >= 0; c = next_byte()) {
-        line_.push_back(static_cast<char>(c));
-        if (c == '\n') return true;
+        any = true;
+        if (c == '\n') {
+            // A carriage return before the line feed belongs to the line end.
+            if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+            line_.push_back('\n');
+            return true;
+        }
+        // Bytes beyond the longest line are dropped, up to its end.
+        if (line_.size() < max_line_length) line_.push_back(static_cast<char>(c));
     }
-    return !line_.empty();
+    return any;
 }
 
 int Console::next_byte()
@@ -138,7 +160,7 @@ int Console::next_byte()
 int Console::read_key(bool echo, const std::function<void()>& while_waiting)
 {
     std::fflush(output_);
-    const int key = input_is_terminal_ && buffer_pos_ == buffer_.size() ? read_terminal_key(while_waiting) : next_byte();
+    const int key = next_key(while_waiting);
     if (echo && key >= 0 && (key >= 32 && key != 127)) {
         std::fputc(key, output_);
         if (output_is_terminal_) std::fflush(output_);
@@ -146,9 +168,20 @@ int Console::read_key(bool echo, const std::function<void()>& while_waiting)
     return key;
 }
 
+// A key from a pipe or a file is a line of its own: the first character of
+// the next line, unless the current line still holds unread characters.
+// A terminal gives the key itself, without Enter.
+int Console::next_key(const std::function<void()>& while_waiting)
+{
+    if (line_pos_ < line_.size()) return static_cast<unsigned char>(line_[line_pos_++]);
+    if (input_is_terminal_ && buffer_pos_ == buffer_.size()) return read_terminal_key(while_waiting);
+    if (!next_line()) return -1;
+    return static_cast<unsigned char>(line_[line_pos_++]);
+}
+
 bool Console::key_ready(int timeout_ms)
 {
-    if (buffer_pos_ < buffer_.size() || input_ended_) return true;
+    if (line_pos_ < line_.size() || buffer_pos_ < buffer_.size() || input_ended_) return true;
     if (input_is_terminal_) terminal::enter_raw_mode(input_fd_);
     pollfd request{input_fd_, POLLIN, 0};
     return poll(&request, 1, timeout_ms) > 0;

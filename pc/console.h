@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,16 +30,19 @@ public:
 
     // Skip blanks and line ends, then read one number; what follows it stays
     // for the next read.  A reply without a number leaves the field as it
-    // was, drops the rest of its line and returns false.  The end of input
-    // ends the program with status 1.
+    // was, drops the rest of its line and returns false.  So does the end of
+    // input, once for each field: a second read into the same field after
+    // the end, the dialogue asking again, ends the program with status 1.
     bool read_real(double& field);
     bool read_int(std::int16_t& field);
 
     // Drops the rest of the current line.
     void discard_input();
 
-    // One key: from a terminal without Enter, otherwise the next character of
-    // the input.  -1 at the end of the input.  The echo, when asked for,
+    // One key: from a terminal without Enter; from a pipe or a file the next
+    // unread character of the current line, or else the first character of
+    // the next line, so that discard_input() then drops the rest of the key's
+    // own line.  -1 at the end of the input.  The echo, when asked for,
     // shows printable characters only.  While a terminal is quiet,
     // while_waiting is called every quarter of a second and after signals.
     int read_key(bool echo, const std::function<void()>& while_waiting = {});
@@ -57,6 +61,7 @@ private:
     bool read_number(Field& field, Parse parse);
     bool skip_to_number();
     bool next_line();
+    int next_key(const std::function<void()>& while_waiting);
     int next_byte();
     int read_terminal_key(const std::function<void()>& while_waiting);
     [[noreturn]] void end_of_input();
@@ -67,6 +72,10 @@ private:
     bool input_is_terminal_;
     bool output_is_terminal_;
 
+    // Longer lines are cut, so endless input without a line end (/dev/zero)
+    // keeps memory bounded.
+    static constexpr std::size_t max_line_length = 64 * 1024;
+    std::set<const void*> read_at_end_;
     std::string line_;
     std::size_t line_pos_ = 0;
 

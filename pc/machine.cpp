@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "pc/dos/dos_files.h"
+#include "pc/lost_output.h"
 #include "pc/terminal.h"
 
 namespace pc {
@@ -56,7 +57,7 @@ void Machine::set_video_mode(int mode)
     display_->leave_graphics();
     // The mode switch of a PC clears the text screen; a pipe or a file
     // carries the program's own text and nothing else.
-    if (console_.output_is_terminal()) console_.write("\x1b[2J\x1b[H");
+    if (console_.output_is_terminal() && terminal::can_draw()) console_.write("\x1b[2J\x1b[H");
 }
 
 void Machine::before_input()
@@ -64,10 +65,14 @@ void Machine::before_input()
     if (!graphics_) return;
     if (frames_) {
         std::string error;
-        if (!frames_->save_if_changed(screen_, error)) std::fprintf(stderr, "frame not saved: %s\n", error.c_str());
+        if (!frames_->save_if_changed(screen_, error))
+            report_lost_output(OutputStream::frames, "frame not saved: " + error);
     }
     const auto pointer = this->pointer();
-    if (presented_generation_ != screen_.generation() || presented_pointer_ != pointer) {
+    // A resized terminal, or one handed back after Ctrl+Z, shows the
+    // picture again.
+    const bool redraw = terminal::take_redraw();
+    if (redraw || presented_generation_ != screen_.generation() || presented_pointer_ != pointer) {
         presented_generation_ = screen_.generation();
         presented_pointer_ = pointer;
         display_->present(screen_, pointer);
@@ -98,7 +103,7 @@ int Machine::get_key(bool echo)
     }
     if (!press) {
         return console_.read_key(echo, [this] {
-            if (graphics_ && terminal::take_resize()) display_->present(screen_, pointer());
+            if (graphics_ && terminal::take_redraw()) display_->present(screen_, pointer());
         });
     }
     if (press->code == 0) pending_scan_ = press->scan;

@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <exception>
+#include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 #include "pc/dos/dos_files.h"
 #include "pc/input/scripted_input.h"
+#include "pc/lost_output.h"
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/terminal.h"
@@ -48,12 +52,12 @@ std::unique_ptr<InputDevice> choose_input(const ProgramInfo& info, const Platfor
                                           const DisplayPick& display, std::string& error)
 {
     if (options.input_script) {
-        input::ParsedScript script = input::load_input_script(*options.input_script);
-        if (!script.ok()) {
+        input::OpenedScript script = input::open_input_script(*options.input_script);
+        if (!script.reader) {
             error = *options.input_script + ": " + script.error;
             return nullptr;
         }
-        return std::make_unique<input::ScriptedInput>(std::move(script.events));
+        return std::make_unique<input::ScriptedInput>(std::move(script));
     }
     // The plotter reads its keys from the console; the installer polls a
     // keyboard and a mouse, which a terminal can give it.
@@ -74,14 +78,21 @@ DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice)
         if (auto window = open_window_display(info.name, why_not)) return {std::move(window)};
     }
     if (choice == DisplayChoice::terminal && isatty(STDOUT_FILENO) != 1) why_not = "standard output is not a terminal";
+    else if (choice == DisplayChoice::terminal && !terminal::can_draw())
+        why_not = "this terminal cannot show a picture";
     else if (choice != DisplayChoice::window) why_not.clear();
     if (!why_not.empty()) {
-        if (info.uses_drives) return {make_null_display(), false};
-        choice = choice == DisplayChoice::window && on_terminal ? DisplayChoice::terminal : DisplayChoice::none;
+        if (info.uses_drives) {
+            if (choice == DisplayChoice::terminal) std::fprintf(stderr, "%s: %s\n", info.name, why_not.c_str());
+            return {make_null_display(), false};
+        }
+        choice = choice == DisplayChoice::window && on_terminal && terminal::can_draw() ? DisplayChoice::terminal
+                                                                                         : DisplayChoice::none;
         std::fprintf(stderr, "%s: %s; %s\n", info.name, why_not.c_str(),
                      choice == DisplayChoice::none ? "showing nothing" : "using the terminal");
     }
-    if (choice == DisplayChoice::automatic) choice = on_terminal ? DisplayChoice::terminal : DisplayChoice::none;
+    if (choice == DisplayChoice::automatic)
+        choice = on_terminal && terminal::can_draw() ? DisplayChoice::terminal : DisplayChoice::none;
     if (choice == DisplayChoice::terminal) {
         const bool mouse = info.uses_drives && terminal_reports_mouse();
         return {make_terminal_display(stdout, colour_depth_from_environment(), mouse), true, true};
@@ -89,9 +100,47 @@ DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice)
     return {make_null_display()};
 }
 
+// Descriptors 0 to 2 that the program was started without are opened on
+// /dev/null, so that no file it opens later becomes its standard output.
+void open_missing_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
+}
+
+// Standard output on every way out: a normal end checks it in run_program,
+// an end through exit() (whose status already says it failed) here.
+extern "C" void check_output_at_exit() { check_standard_output(); }
+
+int run(const ProgramInfo& info, int argc, char** argv, int (*program)());
+
 } // namespace
 
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)())
+{
+    open_missing_standard_streams();
+    set_lost_output_program(info.name);
+    std::atexit(check_output_at_exit);
+    int status = 0;
+    try {
+        status = run(info, argc, argv, program);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", info.name);
+        return 4;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s: %s\n", info.name, failure.what());
+        return 2;
+    }
+    check_standard_output();
+    return status == 0 && output_was_lost() ? 1 : status;
+}
+
+namespace {
+
+int run(const ProgramInfo& info, int argc, char** argv, int (*program)())
 {
     const ParsedOptions parsed = parse_platform_options(argc, argv, info.uses_drives);
     const std::string usage = usage_text(info.name, info.purpose, info.uses_drives);
@@ -161,8 +210,8 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)()
     set_machine(&machine);
     const int status = program();
     set_machine(nullptr);
-    std::fflush(stdout);
     return status;
 }
 
+} // namespace
 } // namespace pc

@@ -1,5 +1,6 @@
 #include "pc/terminal.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -9,36 +10,99 @@
 namespace pc::terminal {
 namespace {
 
-// Everything here is read by the signal handler, so it is plain static data.
+// Everything here is read by the signal handlers, so it is plain static data
+// and the handlers call only async-signal-safe functions.
 struct termios saved_settings;
+struct termios raw_settings;
 volatile std::sig_atomic_t raw_fd = -1;
-char exit_sequence[64];
-volatile std::sig_atomic_t exit_sequence_length = 0;
-volatile std::sig_atomic_t resized = 0;
+
+struct Sequence {
+    char text[64];
+    volatile std::sig_atomic_t length = 0;
+};
+Sequence enter_sequence;
+Sequence leave_sequence;
+volatile std::sig_atomic_t redraw = 0;
+
+void set_sequence(Sequence& sequence, std::string_view text)
+{
+    sequence.length = 0;
+    const std::size_t length = text.size() < sizeof sequence.text ? text.size() : sizeof sequence.text - 1;
+    std::memcpy(sequence.text, text.data(), length);
+    sequence.length = static_cast<std::sig_atomic_t>(length);
+}
+
+void write_sequence(const Sequence& sequence)
+{
+    std::size_t done = 0;
+    const auto length = static_cast<std::size_t>(sequence.length);
+    while (done < length) {
+        const ssize_t put = write(STDOUT_FILENO, sequence.text + done, length - done);
+        if (put <= 0) return;
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+// Cooked mode and the main screen, keeping what is needed to come back.
+void hand_back()
+{
+    if (raw_fd >= 0) tcsetattr(raw_fd, TCSANOW, &saved_settings);
+    if (leave_sequence.length > 0) write_sequence(leave_sequence);
+}
 
 void restore_now()
 {
-    if (raw_fd >= 0) {
-        tcsetattr(raw_fd, TCSANOW, &saved_settings);
-        raw_fd = -1;
-    }
-    if (exit_sequence_length > 0) {
-        const ssize_t ignored = write(STDOUT_FILENO, exit_sequence, static_cast<std::size_t>(exit_sequence_length));
-        (void)ignored;
-        exit_sequence_length = 0;
-    }
+    hand_back();
+    raw_fd = -1;
+    leave_sequence.length = 0;
+    enter_sequence.length = 0;
 }
 
 extern "C" void on_fatal_signal(int signal_number)
 {
     restore_now();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
 }
 
-extern "C" void on_resize(int) { resized = 1; }
+// Ctrl+Z: the terminal goes back to the shell, the program stops; after fg
+// (SIGCONT) it takes the terminal again and draws its picture anew.
+extern "C" void on_stop(int signal_number)
+{
+    const int saved_errno = errno;
+    hand_back();
+    signal(signal_number, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, signal_number);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(signal_number);
+    // Running again.
+    struct sigaction action{};
+    action.sa_handler = on_stop;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    if (raw_fd >= 0) tcsetattr(raw_fd, TCSANOW, &raw_settings);
+    if (enter_sequence.length > 0) write_sequence(enter_sequence);
+    redraw = 1;
+    errno = saved_errno;
+}
+
+extern "C" void on_redraw_signal(int) { redraw = 1; }
 
 extern "C" void restore_at_exit() { restore_now(); }
+
+// No SA_RESTART: a wait for a key returns early and can redraw.
+void handle(int signal_number, void (*handler)(int), int flags = 0)
+{
+    struct sigaction old{};
+    if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    struct sigaction action{};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
 
 } // namespace
 
@@ -48,17 +112,11 @@ void install_restore_handlers()
     if (installed) return;
     installed = true;
     std::atexit(restore_at_exit);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction action{};
-        action.sa_handler = on_fatal_signal;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal_number, &action, nullptr);
-    }
-    // No SA_RESTART: a wait for a key returns early and redraws.
-    struct sigaction action{};
-    action.sa_handler = on_resize;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGWINCH, &action, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        handle(signal_number, on_fatal_signal);
+    handle(SIGTSTP, on_stop);
+    handle(SIGWINCH, on_redraw_signal);
+    handle(SIGCONT, on_redraw_signal);
 }
 
 bool enter_raw_mode(int fd)
@@ -71,6 +129,7 @@ bool enter_raw_mode(int fd)
     settings.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IXON));
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
+    raw_settings = settings;
     raw_fd = fd;
     if (tcsetattr(fd, TCSANOW, &settings) != 0) {
         raw_fd = -1;
@@ -87,21 +146,29 @@ void leave_raw_mode()
     tcsetattr(fd, TCSANOW, &saved_settings);
 }
 
-void set_exit_sequence(std::string_view text)
+void set_screen_sequences(std::string_view enter, std::string_view leave)
 {
-    exit_sequence_length = 0;
-    const std::size_t length = text.size() < sizeof exit_sequence ? text.size() : sizeof exit_sequence - 1;
-    std::memcpy(exit_sequence, text.data(), length);
-    exit_sequence_length = static_cast<std::sig_atomic_t>(length);
+    set_sequence(enter_sequence, enter);
+    set_sequence(leave_sequence, leave);
 }
 
-void clear_exit_sequence() { exit_sequence_length = 0; }
-
-bool take_resize()
+void clear_screen_sequences()
 {
-    if (!resized) return false;
-    resized = 0;
+    leave_sequence.length = 0;
+    enter_sequence.length = 0;
+}
+
+bool take_redraw()
+{
+    if (!redraw) return false;
+    redraw = 0;
     return true;
+}
+
+bool can_draw()
+{
+    const char* name = std::getenv("TERM");
+    return name && *name && std::strcmp(name, "dumb") != 0;
 }
 
 } // namespace pc::terminal

@@ -1,6 +1,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,10 +12,10 @@
 namespace pc {
 namespace {
 
-constexpr const char* enter_sequence = "\x1b[?1049h\x1b[?25l\x1b[2J";
-constexpr const char* mouse_on_sequence = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l\x1b[2J";
+constexpr std::string_view mouse_on_sequence = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 // Mouse reports off too, harmless where they were never on.
-constexpr const char* leave_sequence = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr std::string_view leave_sequence = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 struct Rgb8 {
     int red, green, blue;
@@ -94,9 +96,11 @@ public:
     {
         if (showing_) return;
         showing_ = true;
-        terminal::set_exit_sequence(leave_sequence);
-        std::fputs(enter_sequence, output_);
-        if (mouse_reports_) std::fputs(mouse_on_sequence, output_);
+        // The same sequence takes the terminal again after Ctrl+Z and fg.
+        std::string enter(enter_sequence);
+        if (mouse_reports_) enter += mouse_on_sequence;
+        terminal::set_screen_sequences(enter, leave_sequence);
+        std::fwrite(enter.data(), 1, enter.size(), output_);
         std::fflush(output_);
     }
 
@@ -104,9 +108,9 @@ public:
     {
         if (!showing_) return;
         showing_ = false;
-        std::fputs(leave_sequence, output_);
+        std::fwrite(leave_sequence.data(), 1, leave_sequence.size(), output_);
         std::fflush(output_);
-        terminal::clear_exit_sequence();
+        terminal::clear_screen_sequences();
     }
 
     void present(const Screen& screen, std::optional<MouseState> pointer) override

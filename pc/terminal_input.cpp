@@ -1,5 +1,6 @@
 #include "pc/terminal_input.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,11 @@ public:
     std::optional<KeyPress> poll_key() override
     {
         pump();
-        return decoder_.take_key();
+        if (auto key = decoder_.take_key()) return key;
+        // Once the terminal is gone, every key is Esc, as at the end of a
+        // script: the program leaves its screen instead of waiting for ever.
+        if (ended_) return KeyPress{27, 0};
+        return std::nullopt;
     }
 
     MouseState read_mouse() override
@@ -54,12 +59,19 @@ private:
     // would spin a core, so a read that finds nothing waits a little.
     void pump()
     {
+        if (ended_) {
+            decoder_.flush();
+            return;
+        }
         pollfd request{input_fd_, POLLIN, 0};
         if (poll(&request, 1, 5) > 0) {
             unsigned char bytes[256];
             const ssize_t got = ::read(input_fd_, bytes, sizeof bytes);
             for (ssize_t i = 0; i < got; ++i) decoder_.feed(bytes[i]);
             if (got > 0) last_byte_ = std::chrono::steady_clock::now();
+            // The end of the input (a hang-up, a closed descriptor) stays
+            // readable for ever; polling it again would spin a core.
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) ended_ = true;
         }
         if (decoder_.waiting() && std::chrono::steady_clock::now() - last_byte_ > lone_escape_wait) decoder_.flush();
     }
@@ -70,6 +82,7 @@ private:
     input::TerminalKeyDecoder decoder_;
     MouseState mouse_;
     std::chrono::steady_clock::time_point last_byte_;
+    bool ended_ = false;
 };
 
 } // namespace

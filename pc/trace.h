@@ -2,8 +2,13 @@
 // switches, tones and file operations.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
+
+#include "pc/lost_output.h"
 
 namespace pc {
 
@@ -18,11 +23,17 @@ public:
     Trace& operator=(const Trace&) = delete;
 
     // Written through at once, so the log is whole however the program ends.
+    // A line that cannot be written is reported, once.
     void line(std::string_view text)
     {
+        errno = 0;
         std::fwrite(text.data(), 1, text.size(), file_);
         std::fputc('\n', file_);
-        std::fflush(file_);
+        if (std::fflush(file_) != 0 || std::ferror(file_)) {
+            const int error = errno;
+            report_lost_output(OutputStream::trace,
+                               std::string("cannot write the trace: ") + (error ? std::strerror(error) : "write error"));
+        }
     }
 
 private:

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace pc::input {
 namespace {
@@ -40,7 +42,23 @@ struct LineError {
     std::string what;
 };
 
-std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+// A script's word as a message shows it: control bytes and bytes above 126
+// escaped, so that a script cannot send escape sequences to the terminal.
+std::string quoted(std::string_view word)
+{
+    std::string text = "'";
+    for (char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte < 127 && byte != '\\') {
+            text += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+        text += escaped;
+    }
+    return text + "'";
+}
 
 std::optional<long long> to_number(std::string_view word)
 {
@@ -158,6 +176,25 @@ std::vector<ScriptEvent> parse_line(std::string_view line)
     throw LineError{"unknown command " + quoted(command)};
 }
 
+// The events of line `number` appended to events; false with error set
+// when the line is bad.
+bool parse_script_line(std::string_view line, int number, std::vector<ScriptEvent>& events, std::string& error)
+{
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = trim_front(line);
+    if (trim_back(line).empty() || line.front() == '#') return true;
+    try {
+        for (auto event : parse_line(line)) {
+            event.line = number;
+            events.push_back(event);
+        }
+    } catch (const LineError& failure) {
+        error = "line " + std::to_string(number) + ": " + failure.what;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 ParsedScript parse_input_script(std::string_view text)
@@ -168,47 +205,102 @@ ParsedScript parse_input_script(std::string_view text)
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++number;
-
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = trim_front(line);
-        if (trim_back(line).empty() || line.front() == '#') continue;
-
-        try {
-            for (auto event : parse_line(line)) {
-                event.line = number;
-                script.events.push_back(event);
-            }
-        } catch (const LineError& error) {
+        if (!parse_script_line(line, ++number, script.events, script.error)) {
             script.events.clear();
-            script.error = "line " + std::to_string(number) + ": " + error.what;
             return script;
         }
     }
     return script;
 }
 
-ParsedScript load_input_script(const std::string& path)
+ScriptReader::ScriptReader(std::FILE* file) : file_(file) {}
+
+ScriptReader::~ScriptReader()
 {
-    auto cannot_read = [&path] {
-        ParsedScript script;
-        script.error = "cannot read " + path + ": " + std::strerror(errno);
-        return script;
+    if (file_) std::fclose(file_);
+}
+
+bool ScriptReader::read_events(std::vector<ScriptEvent>& events, std::string& error)
+{
+    const std::size_t before = events.size();
+    while (events.size() == before) {
+        std::string line;
+        bool ended = true;
+        bool too_long = false;
+        for (int c; (c = std::getc(file_)) != EOF;) {
+            ended = false;
+            if (c == '\n') break;
+            if (line.size() == max_script_line) {
+                too_long = true;
+                break;
+            }
+            line += static_cast<char>(c);
+        }
+        if (ended && std::ferror(file_)) {
+            error = "cannot read line " + std::to_string(line_ + 1) + ": " + std::strerror(errno);
+            return false;
+        }
+        if (ended) return false;
+        ++line_;
+        if (too_long) {
+            error = "line " + std::to_string(line_) + ": longer than " + std::to_string(max_script_line) + " bytes";
+            return false;
+        }
+        if (!parse_script_line(line, line_, events, error)) return false;
+    }
+    return true;
+}
+
+bool ScriptReader::rewind()
+{
+    line_ = 0;
+    return std::fseek(file_, 0, SEEK_SET) == 0;
+}
+
+OpenedScript open_input_script(const std::string& path)
+{
+    OpenedScript opened;
+    auto cannot_read = [&](int error) {
+        opened.error = "cannot read " + path + ": " + std::strerror(error);
+        return std::move(opened);
     };
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return cannot_read();
-    std::string text;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-    const bool failed = std::ferror(file);
-    const int saved = errno;
-    std::fclose(file);
-    if (failed) {
-        errno = saved;
-        return cannot_read();
+    if (!file) return cannot_read(errno);
+    auto reader = std::make_unique<ScriptReader>(file);
+    struct stat st{};
+    if (fstat(fileno(file), &st) != 0) return cannot_read(errno);
+    if (S_ISDIR(st.st_mode)) return cannot_read(EISDIR);
+    if (S_ISREG(st.st_mode)) {
+        // A file is checked whole before the program starts, a line at a
+        // time, then played from its start.
+        std::vector<ScriptEvent> events;
+        while (reader->read_events(events, opened.error)) events.clear();
+        if (!opened.error.empty()) return opened;
+        if (!reader->rewind()) return cannot_read(errno);
+    } else {
+        // A pipe or a device cannot be read twice: its first events are
+        // read now, so that a stream that is no script (/dev/zero) is
+        // refused before the program starts; later bad lines end the script.
+        if (!reader->read_events(opened.first_events, opened.error) && !opened.error.empty())
+            return opened;
     }
-    return parse_input_script(text);
+    opened.reader = std::move(reader);
+    return opened;
+}
+
+ParsedScript load_input_script(const std::string& path)
+{
+    ParsedScript script;
+    OpenedScript opened = open_input_script(path);
+    if (!opened.reader) {
+        script.error = opened.error;
+        return script;
+    }
+    script.events = std::move(opened.first_events);
+    while (opened.reader->read_events(script.events, script.error)) {
+    }
+    if (!script.error.empty()) script.events.clear();
+    return script;
 }
 
 } // namespace pc::input

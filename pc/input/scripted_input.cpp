@@ -10,18 +10,33 @@ constexpr KeyPress esc_key{27, 0};
 }
 
 ScriptedInput::ScriptedInput(std::vector<ScriptEvent> events, std::FILE* errors)
-    : events_(std::move(events)), errors_(errors)
+    : events_(events.begin(), events.end()), errors_(errors)
 {
 }
 
-const ScriptEvent* ScriptedInput::next() const
+ScriptedInput::ScriptedInput(OpenedScript script, std::FILE* errors)
+    : events_(script.first_events.begin(), script.first_events.end()), reader_(std::move(script.reader)),
+      errors_(errors)
 {
-    return next_ < events_.size() ? &events_[next_] : nullptr;
 }
 
-void ScriptedInput::end(const char* message)
+const ScriptEvent* ScriptedInput::next()
 {
-    std::fputs(message, errors_);
+    if (events_.empty() && reader_ && !ended_) {
+        std::vector<ScriptEvent> more;
+        std::string error;
+        if (!reader_->read_events(more, error)) {
+            reader_.reset();
+            if (!error.empty()) end("input script " + error + "\n");
+        }
+        events_.assign(more.begin(), more.end());
+    }
+    return events_.empty() ? nullptr : &events_.front();
+}
+
+void ScriptedInput::end(const std::string& message)
+{
+    std::fputs(message.c_str(), errors_);
     std::fflush(errors_);
     ended_ = true;
     mouse_.buttons = 0;
@@ -35,7 +50,7 @@ bool ScriptedInput::check_end()
 
 void ScriptedInput::advance()
 {
-    ++next_;
+    events_.pop_front();
     stuck_reads_ = 0;
 }
 
@@ -43,17 +58,26 @@ void ScriptedInput::advance()
 void ScriptedInput::count_stuck_read(const char* waited_for)
 {
     if (++stuck_reads_ < stuck_read_limit) return;
-    const std::string message = "input script stuck at line " + std::to_string(next()->line) +
-                                ": the program waits for " + waited_for + "\n";
-    end(message.c_str());
+    end("input script stuck at line " + std::to_string(next()->line) + ": the program waits for " + waited_for +
+        "\n");
+}
+
+bool ScriptedInput::held_back(Device device)
+{
+    const bool held = held_ == device;
+    // A read of either device ends the moment of the line taken before it.
+    held_ = Device::none;
+    return held;
 }
 
 std::optional<KeyPress> ScriptedInput::poll_key()
 {
     if (check_end()) return esc_key;
+    if (held_back(Device::keyboard)) return std::nullopt;
     if (next()->is_key()) {
         const KeyPress key = next()->key;
         advance();
+        held_ = Device::mouse;
         return key;
     }
     count_stuck_read("a key");
@@ -64,21 +88,24 @@ std::optional<KeyPress> ScriptedInput::poll_key()
 MouseState ScriptedInput::read_mouse()
 {
     if (check_end()) return mouse_;
+    if (held_back(Device::mouse)) return mouse_;
     if (next()->is_key()) {
         count_stuck_read("the mouse");
         return mouse_;
     }
     for (const ScriptEvent* event = next(); event && !event->is_key(); event = next()) {
+        const ScriptEvent taken = *event;
         advance();
-        if (event->kind == ScriptEvent::Kind::move) {
-            mouse_.x = event->x;
-            mouse_.y = event->y;
+        held_ = Device::keyboard;
+        if (taken.kind == ScriptEvent::Kind::move) {
+            mouse_.x = taken.x;
+            mouse_.y = taken.y;
             continue;
         }
-        if (event->kind == ScriptEvent::Kind::press)
-            mouse_.buttons |= event->button;
+        if (taken.kind == ScriptEvent::Kind::press)
+            mouse_.buttons |= taken.button;
         else
-            mouse_.buttons &= ~event->button;
+            mouse_.buttons &= ~taken.button;
         break;
     }
     return mouse_;

@@ -1,8 +1,10 @@
-// An input device that plays a parsed input script to the program.
+// An input device that plays an input script to the program.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,14 +20,20 @@ inline constexpr int stuck_read_limit = 100'000;
 // Key lines wait for a key read and mouse lines for a mouse read, so the
 // script follows the program whatever it polls in between.  One mouse read
 // takes the moves up to and including the next press or release, so a
-// click is a press seen by one read and a release seen by the next.
+// click is a press seen by one read and a release seen by the next.  Each
+// line happens at a moment of its own, as a person's presses do: after one
+// device takes a line, the next read of the other device sees nothing new,
+// unless the first device is read again before it.
 //
 // Once the script has run out, or is stuck because the program keeps
-// reading only the other device, a message goes to `errors` and the device
-// acts as a closed window: Esc from every key read, buttons up.
+// reading only the other device, or a line read during the run is bad, a
+// message goes to `errors` and the device acts as a closed window: Esc from
+// every key read, buttons up.
 class ScriptedInput : public InputDevice {
 public:
     explicit ScriptedInput(std::vector<ScriptEvent> events, std::FILE* errors = stderr);
+    // Plays a script as it is read.
+    explicit ScriptedInput(OpenedScript script, std::FILE* errors = stderr);
 
     std::optional<KeyPress> poll_key() override;
     MouseState read_mouse() override;
@@ -34,19 +42,24 @@ public:
     bool ended() const { return ended_; }
 
 private:
-    const ScriptEvent* next() const;
+    enum class Device { none, keyboard, mouse };
+
+    const ScriptEvent* next();
     // True when the script has nothing more to give; reports why, once.
     bool check_end();
     void count_stuck_read(const char* waited_for);
-    void end(const char* message);
+    void end(const std::string& message);
     void advance();
+    // Whether this read of `device` must see nothing new; notes the read.
+    bool held_back(Device device);
 
-    std::vector<ScriptEvent> events_;
-    std::size_t next_ = 0;
+    std::deque<ScriptEvent> events_;
+    std::unique_ptr<ScriptReader> reader_;
     std::FILE* errors_;
     MouseState mouse_;
     bool ended_ = false;
     int stuck_reads_ = 0;
+    Device held_ = Device::none; // the device whose next read sees nothing new
 };
 
 } // namespace pc::input

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "pc/console.h"
@@ -16,6 +17,7 @@ struct PipedConsole {
     {
         int ends[2];
         EXPECT_EQ(pipe(ends), 0);
+        fcntl(ends[1], F_SETPIPE_SZ, 1 << 20); // room for a line beyond the longest kept
         EXPECT_EQ(write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
         close(ends[1]);
         read_end = ends[0];
@@ -151,19 +153,44 @@ TEST(Console, WritesTextUnchanged)
     EXPECT_EQ(piped.written(), "Again (y or n)?  \n");
 }
 
-TEST(ConsoleDeathTest, TheEndOfInputEndsTheProgram)
+TEST(ConsoleDeathTest, ASecondReadIntoAFieldAtTheEndOfInputEndsTheProgram)
 {
     for (const char* input : {"", "   \n\n", "abc\n"}) {
         EXPECT_EXIT(
             {
                 PipedConsole piped(input);
-                double field = 0;
+                double field = 7;
+                double other = 8;
                 piped.console->read_real(field);
+                piped.console->read_real(other); // another field: the dialogue goes on
                 piped.console->read_real(field);
+                if (field != 7 || other != 8) std::exit(3);
+                piped.console->read_real(field); // at the latest this one asks again
+                std::exit(3);
             },
             testing::ExitedWithCode(1), "^prog: end of input\n$")
             << input;
     }
+}
+
+TEST(Console, LinesEndWithOrWithoutACarriageReturnAndAreCutWhenTooLong)
+{
+    std::string input = "k\r\ny\r\n12\r\n";
+    input += std::string(100'000, 'x') + "\n7\n";
+    PipedConsole piped(input);
+    auto& console = *piped.console;
+    // A key is a line of its own; dropping the rest of it leaves the next line.
+    EXPECT_EQ(console.read_key(false), 'k');
+    console.discard_input();
+    EXPECT_EQ(console.read_key(false), 'y');
+    std::int16_t number = 0;
+    EXPECT_TRUE(console.read_int(number));
+    EXPECT_EQ(number, 12);
+    EXPECT_EQ(console.read_key(false), '\n'); // the rest of "12"'s line, without its \r
+    // The long line arrives cut to 64 KiB; its excess never becomes a line.
+    EXPECT_FALSE(console.read_int(number));
+    EXPECT_TRUE(console.read_int(number));
+    EXPECT_EQ(number, 7);
 }
 
 } // namespace

@@ -110,11 +110,19 @@ TEST_F(Dialogue, AFailedAllocationEndsWithStatusFour)
     }
 }
 
-TEST_F(Dialogue, TheEndOfInputDuringTheDialogueEndsWithStatusOne)
+TEST_F(Dialogue, TheEndOfInputEndsTheRunOnlyWhereAPromptWouldRepeat)
 {
-    for (const char* input : {"", "0 1 0 1\n", "0 1 0 1\n1\n", "0 1 0 1 2 2\n", "0 1 0 1 2 2\n30\n"}) {
+    // Division prompts and the cell check ask again: with no input left the
+    // run ends there.
+    for (const char* input : {"", "0 1 0 1\n", "0 1 0 1\n1\n", "0 1 0 1 100 100\n", "0 1 0 1 2\n"}) {
         TestMachine test(input);
         EXPECT_EXIT(run_plotter(), testing::ExitedWithCode(1), "^plot3d: end of input\n$") << input;
+    }
+    // The angles keep their values and the view is drawn.
+    for (const char* input : {"0 1 0 1 2 2\n", "0 1 0 1 2 2\n30\n", "0 1 0 1 2 2\n30 45"}) {
+        TestMachine test(input);
+        EXPECT_EQ(run_plotter(), 0) << input;
+        EXPECT_TRUE(test.output().ends_with(again(""))) << input;
     }
 }
 

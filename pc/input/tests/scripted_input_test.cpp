@@ -64,11 +64,28 @@ TEST(ScriptedInput, AMouseReadTakesMovesUpToOneButtonChange)
     EXPECT_EQ(in.poll_key(), (KeyPress{13, 0}));
 }
 
+TEST(ScriptedInput, EachLineHappensAtAMomentOfItsOwn)
+{
+    // A screen that reads the keyboard, then the mouse, in every pass.
+    Fixture f("key 13\nclick 5 6\nkey 27");
+    auto& in = *f.input;
+    EXPECT_EQ(in.poll_key(), (KeyPress{13, 0}));
+    EXPECT_EQ(in.read_mouse(), (MouseState{0, 0, 0})); // same pass: nothing new
+    EXPECT_EQ(in.poll_key(), std::nullopt);
+    EXPECT_EQ(in.read_mouse(), (MouseState{5, 6, pc::left_button}));
+    EXPECT_EQ(in.poll_key(), std::nullopt); // same pass as the press
+    EXPECT_EQ(in.read_mouse(), (MouseState{5, 6, 0}));
+    EXPECT_EQ(in.read_mouse(), (MouseState{5, 6, 0}));
+    EXPECT_EQ(in.poll_key(), (KeyPress{27, 0}));
+    EXPECT_EQ(f.messages(), "");
+}
+
 TEST(ScriptedInput, AfterTheEndGivesEscAndReleasedButtons)
 {
     Fixture f("move 7 8\npress left\nkey 65");
     auto& in = *f.input;
     EXPECT_EQ(in.read_mouse(), (MouseState{7, 8, pc::left_button}));
+    EXPECT_EQ(in.poll_key(), std::nullopt); // the press's own moment
     EXPECT_EQ(in.poll_key(), (KeyPress{65, 0}));
     EXPECT_FALSE(in.ended());
     EXPECT_EQ(in.read_mouse(), (MouseState{7, 8, 0}));

@@ -1,0 +1,38 @@
+#include "pc/lost_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace pc {
+namespace {
+
+const char* program_name = "program";
+bool reported[3] = {false, false, false};
+
+} // namespace
+
+void set_lost_output_program(const char* name) { program_name = name; }
+
+void report_lost_output(OutputStream stream, std::string_view what)
+{
+    bool& done = reported[static_cast<int>(stream)];
+    if (done) return;
+    done = true;
+    std::fprintf(stderr, "%s: %.*s\n", program_name, static_cast<int>(what.size()), what.data());
+    std::fflush(stderr);
+}
+
+bool output_was_lost() { return reported[0] || reported[1] || reported[2]; }
+
+void check_standard_output()
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout)) return;
+    const std::string why = errno != 0 ? std::strerror(errno) : "write error";
+    report_lost_output(OutputStream::standard_output, "cannot write standard output: " + why);
+}
+
+} // namespace pc

@@ -1,0 +1,25 @@
+// Output that could not be written (standard output on a full disk, the
+// trace, a frame) is never lost in silence: the first failure of each stream
+// is said in one line on standard error, and the run then ends with a
+// non-zero status, as coreutils programs do.
+#pragma once
+
+#include <string_view>
+
+namespace pc {
+
+enum class OutputStream { standard_output, trace, frames };
+
+// The program name for the messages.
+void set_lost_output_program(const char* name);
+
+// Says "NAME: what" on standard error the first time a stream fails.
+void report_lost_output(OutputStream stream, std::string_view what);
+
+// Whether any output has been lost in this run.
+bool output_was_lost();
+
+// Flushes standard output and reports it when it could not be written.
+void check_standard_output();
+
+} // namespace pc
