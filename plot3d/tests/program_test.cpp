@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "pc/png_frame.h"
+#include "pc/testing/pty_session.h"
 #include "pc/testing/run_process.h"
 #include "plot_fixture.h"
 
@@ -103,103 +104,50 @@ TEST(Program, AWindowItCannotOpenFallsBackWithOneLine)
     EXPECT_NE(run.out.find("Again (y or n)?  n\n"), std::string::npos);
 }
 
-// Reads what the program writes to the terminal until `wanted` appears or
-// the deadline passes.
-bool read_until(int master, std::string& seen, const std::string& wanted, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (seen.find(wanted) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd request{master, POLLIN, 0};
-        if (poll(&request, 1, static_cast<int>(left.count())) <= 0) continue;
-        char chunk[4096];
-        const ssize_t got = read(master, chunk, sizeof chunk);
-        if (got <= 0) return false;
-        seen.append(chunk, static_cast<std::size_t>(got));
-    }
-    return true;
-}
-
-// The terminal's settings as stty prints them, to compare before and after.
-std::string stty_settings(const std::string& device)
-{
-    return pc::testing::run_process("/bin/stty", {"-g", "-F", device}, "", scratch("stty")).out;
-}
-
 struct SignalCase {
     const char* name;
     int signal;
-    bool from_the_keyboard; // the terminal's interrupt key rather than kill()
+    int key = -1; // the terminal's key for it (an index of c_cc), or kill()
 };
 
 void expect_terminal_restored_after(const SignalCase& c)
 {
-    int master = -1;
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 24;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("COLORTERM", "truecolor", 1);
-        execl(PLOT3D_BINARY, PLOT3D_BINARY, "--display=terminal", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const std::string device = ptsname(master);
-    const int terminal = open(device.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    termios before{};
-    ASSERT_EQ(tcgetattr(terminal, &before), 0);
-    const std::string settings_before = stty_settings(device);
+    pc::testing::PtySession session({PLOT3D_BINARY, "--display=terminal"},
+                                    [] { setenv("COLORTERM", "truecolor", 1); });
+    ASSERT_TRUE(session.started());
+    const termios before = session.settings();
+    const std::string settings_before = pc::testing::stty_settings(session.device(), scratch("stty"));
     ASSERT_FALSE(settings_before.empty());
 
-    std::string seen;
-    ASSERT_TRUE(read_until(master, seen, "Smallest value for x?  ", std::chrono::seconds(10))) << seen;
-    const std::string answers = "-1 1 -1 1 16 16\n30 45\n";
-    ASSERT_EQ(write(master, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+    ASSERT_TRUE(session.read_until("Smallest value for x?  ")) << session.seen();
+    session.type("-1 1 -1 1 16 16\n30 45\n");
     // The picture goes up on the alternate screen; once drawn, the program
     // waits for its key with the terminal in raw mode.
-    ASSERT_TRUE(read_until(master, seen, "\x1b[?1049h", std::chrono::seconds(10))) << seen;
-    termios during{};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd request{master, POLLIN, 0};
-        if (poll(&request, 1, 20) > 0) {
-            char chunk[4096];
-            const ssize_t got = read(master, chunk, sizeof chunk);
-            if (got > 0) seen.append(chunk, static_cast<std::size_t>(got));
-            continue;
-        }
-        tcgetattr(terminal, &during);
-        if (!(during.c_lflag & ICANON)) break;
-    }
-    EXPECT_FALSE(during.c_lflag & ICANON) << c.name;
-    EXPECT_FALSE(during.c_lflag & ECHO) << c.name;
-    EXPECT_NE(seen.find("\u2580\x1b[0m"), std::string::npos) << c.name;
+    ASSERT_TRUE(session.read_until("\x1b[?1049h")) << session.seen();
+    EXPECT_TRUE(session.wait_for_raw(true)) << c.name;
+    EXPECT_FALSE(session.settings().c_lflag & ECHO) << c.name;
+    EXPECT_TRUE(session.read_until("\u2580\x1b[0m")) << c.name;
 
-    if (c.from_the_keyboard) {
-        const char interrupt = static_cast<char>(before.c_cc[VINTR]);
-        ASSERT_EQ(write(master, &interrupt, 1), 1);
-    } else {
-        kill(pid, c.signal);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << " " << status;
-    read_until(master, seen, "\x1b[?1049l", std::chrono::seconds(2));
-    EXPECT_NE(seen.find("\x1b[?25h\x1b[?1049l"), std::string::npos) << c.name << ": cursor shown, alternate screen left";
-    EXPECT_EQ(stty_settings(device), settings_before) << c.name;
-    close(terminal);
-    close(master);
+    if (c.key >= 0)
+        session.type(std::string(1, static_cast<char>(before.c_cc[c.key])));
+    else
+        kill(session.pid(), c.signal);
+    EXPECT_EQ(session.wait(), 128 + c.signal) << c.name;
+    EXPECT_NE(session.seen().find("\x1b[?25h\x1b[?1049l"), std::string::npos)
+        << c.name << ": cursor shown, alternate screen left";
+    EXPECT_EQ(pc::testing::stty_settings(session.device(), scratch("stty")), settings_before) << c.name;
 }
 
 TEST(Program, ASignalDuringThePictureRestoresTheTerminal)
 {
     const SignalCase cases[] = {
-        {"Ctrl+C", SIGINT, true},
-        {"SIGTERM", SIGTERM, false},
-        {"SIGHUP", SIGHUP, false},
+        {"Ctrl+C", SIGINT, VINTR},
+        {"Ctrl+\\", SIGQUIT, VQUIT},
+        {"SIGTERM", SIGTERM},
+        {"SIGHUP", SIGHUP},
+        {"SIGQUIT", SIGQUIT},
+        {"SIGABRT", SIGABRT},
+        {"SIGSEGV", SIGSEGV},
     };
     for (const auto& c : cases) expect_terminal_restored_after(c);
 }
