@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "pc/font/font.h"
+#include "pc/testing/pty_session.h"
 #include "pc/testing/run_process.h"
 #include "tools/screen_files.h"
 
@@ -122,6 +123,20 @@ TEST_F(InstallProgram, ReportsAScriptThatDoesNotParse)
     EXPECT_EQ(finished.status, 2);
     EXPECT_NE(finished.err.find("line 2: "), std::string::npos) << finished.err;
     EXPECT_EQ(finished.out, "");
+}
+
+TEST_F(InstallProgram, AltWithALetterInATerminalIsNoEsc)
+{
+    pc::testing::PtySession session({DISK_DIR "/install", "--display=terminal", "--target=" + (work / "target").string()},
+                                    [] { setenv("TERM", "xterm", 1); });
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.read_until("\u2580\x1b[0m")) << "the options screen is drawn";
+    ASSERT_TRUE(session.wait_for_raw(true));
+    session.type("\x1bx\x1b" "5"); // Alt+X and Alt+5: keys the screen ignores
+    for (int i = 0; i < 20; ++i) session.read_some(20);
+    EXPECT_EQ(waitpid(session.pid(), nullptr, WNOHANG), 0) << "the options screen stays";
+    session.type("\x1b"); // a lone Esc quits
+    EXPECT_EQ(session.wait(), 0);
 }
 
 } // namespace

@@ -59,22 +59,25 @@ TEST(OptionsScreen, KeysAndButtonsEndIt)
         const char* script;
         int result;
         std::uint16_t flags;
-        bool beeped;
+        int tones;
     } cases[] = {
-        {"key enter\n", 100, 0x8000, false},
-        {"key esc\n", 200, 0x8000, false},
-        {"click 200 170\n", 200, 0x8000, false},
-        {"click 60 50\nkey enter\nclick 100 180\nkey esc\n", 200, 0, true}, // nothing chosen: a beep, twice
-        {"click 60 50\nclick 60 50\nkey enter\n", 100, 0x8000, false},
-        {"ext 28\nkey 32\nkey 10\nkey enter\n", 100, 0x8000, false},           // other keys are ignored
-        {"press right\nmove 60 75\nrelease right\nkey esc\n", 200, 0x8000, false}, // the right button does nothing
+        {"key enter\n", 100, 0x8000, 0},
+        {"key esc\n", 200, 0x8000, 0},
+        {"click 200 170\n", 200, 0x8000, 0},
+        // Nothing chosen: the key and the click each beep, at moments of their own.
+        {"click 60 50\nkey enter\nclick 90 178\nkey esc\n", 200, 0, 2},
+        {"click 60 50\nclick 60 50\nkey enter\n", 100, 0x8000, 0},
+        {"ext 28\nkey 32\nkey 10\nkey enter\n", 100, 0x8000, 0},           // other keys are ignored
+        {"press right\nmove 60 75\nrelease right\nkey esc\n", 200, 0x8000, 0}, // the right button does nothing
     };
     for (const auto& c : cases) {
         InstallRig rig;
         rig.prepare_screen(c.script);
         EXPECT_EQ(options_screen(), c.result) << c.script;
         EXPECT_EQ(option_flags, c.flags) << c.script;
-        EXPECT_EQ(rig.trace().find("tone 400 2") != std::string::npos, c.beeped) << c.script;
+        int tones = 0;
+        for (std::size_t at = 0; (at = rig.trace().find("tone 400 2", at)) != std::string::npos; ++at) ++tones;
+        EXPECT_EQ(tones, c.tones) << c.script;
     }
 }
 

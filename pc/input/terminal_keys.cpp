@@ -70,6 +70,25 @@ std::optional<std::uint8_t> tilde_key(int number)
     }
 }
 
+// Alt with a key gives code 0 and a scan code on the PC: the scan code of
+// the key's position on the keyboard (Alt+X is 45), or for the digits and
+// the two keys beside them the codes 120 to 131.  Other Alt keys give
+// nothing.
+std::optional<std::uint8_t> alt_key(std::uint8_t byte)
+{
+    static constexpr std::string_view rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static constexpr std::uint8_t first_scan[] = {16, 30, 44};
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
+    for (int row = 0; row < 3; ++row) {
+        const std::size_t at = rows[row].find(static_cast<char>(byte));
+        if (at != std::string_view::npos) return static_cast<std::uint8_t>(first_scan[row] + at);
+    }
+    static constexpr std::string_view digit_row = "1234567890-=";
+    const std::size_t at = digit_row.find(static_cast<char>(byte));
+    if (at != std::string_view::npos) return static_cast<std::uint8_t>(120 + at);
+    return std::nullopt;
+}
+
 } // namespace
 
 void TerminalKeyDecoder::feed(std::uint8_t byte)
@@ -84,11 +103,12 @@ void TerminalKeyDecoder::feed(std::uint8_t byte)
             parameters_.clear();
             return;
         }
-        // Esc followed by anything else (Alt+key, or Esc typed twice) is
-        // the Esc key and then that byte on its own.
-        keys_.push_back(KeyPress{esc, 0});
+        // A byte that follows Esc before the timeout was sent with it: the
+        // terminal's form of Alt+key.  Alt before a sequence (ESC ESC [ A)
+        // is dropped, as other modifiers are.
+        if (byte == esc) return;
         state_ = State::ground;
-        ground(byte);
+        if (auto scan = alt_key(byte)) extended(*scan);
         return;
     case State::csi:
     case State::ss3:

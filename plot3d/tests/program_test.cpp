@@ -73,6 +73,28 @@ TEST(Program, APipedSessionGivesTheDialogueAndOneFrame)
     EXPECT_EQ(slurp(frames / "frame-0001.png"), slurp(expected));
 }
 
+TEST(Program, PipedKeysAreLinesAsAPersonTypesThem)
+{
+    const struct {
+        const char* what;
+        const char* input;
+        int views;
+    } cases[] = {
+        {"a letter ends the picture, then y", "-1 1 -1 1 4 4\n30 45\nk\ny\n10 20\nk\nn\n", 2},
+        {"CRLF line ends", "-1 1 -1 1 4 4\r\n30 45\r\n\r\ny\r\n10 20\r\n\r\nn\r\n", 2},
+        {"the input ends at the angle prompts", "-1 1 -1 1 4 4\n", 1},
+        {"the input ends after the angles", "-1 1 -1 1 4 4\n30 45", 1},
+    };
+    for (const auto& c : cases) {
+        const Finished run = run_plot3d({"--display=none"}, c.input);
+        EXPECT_EQ(run.status, 0) << c.what;
+        EXPECT_EQ(run.err, "") << c.what;
+        std::size_t views = 0;
+        for (std::size_t at = 0; (at = run.out.find("Sorting points...", at)) != std::string::npos; ++at) ++views;
+        EXPECT_EQ(views, static_cast<std::size_t>(c.views)) << c.what;
+    }
+}
+
 TEST(Program, TellsItsOptions)
 {
     const Finished help = run_plot3d({"--help"}, "");

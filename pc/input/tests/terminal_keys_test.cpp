@@ -58,9 +58,12 @@ TEST(TerminalKeyDecoder, DecodesBytesAndSequences)
         // Unknown sequences vanish whole.
         {"a\x1b[99~\x1b[?1;2c\x1b[200~\x1b[E\x1bOx\x1b[1;5Xb", {ch('a'), ch('8'), ch('b')}},
         {"\x1b[M !!c", {ch('c')}},
-        // Esc before a byte that starts no sequence is the Esc key.
-        {"\x1bx", {ch(27), ch('x')}},
-        {"\x1b\x1b[A", {ch(27), ext(72)}},
+        // A byte right after Esc is Alt with that key, never Esc and the key.
+        {"\x1b" "x\x1b" "X\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm",
+         {ext(45), ext(45), ext(16), ext(25), ext(30), ext(38), ext(44), ext(50)}},
+        {"\x1b" "1\x1b" "9\x1b" "0\x1b-\x1b=", {ext(120), ext(128), ext(129), ext(130), ext(131)}},
+        {"a\x1b!\x1b\r\x1b\x7f" "b", {ch('a'), ch('b')}}, // other Alt keys give nothing
+        {"\x1b\x1b[A", {ext(72)}},                     // Alt with a cursor key
         // A control byte cuts a sequence short and still counts.
         {"\x1b[1\r", {ch(13)}},
         {"\x1b[1\x1b[B", {ext(80)}},
