@@ -9,7 +9,7 @@ namespace pc {
 namespace {
 
 const char* program_name = "program";
-bool reported[3] = {false, false, false};
+bool reported[4] = {false, false, false, false};
 
 } // namespace
 
@@ -24,7 +24,7 @@ void report_lost_output(OutputStream stream, std::string_view what)
     std::fflush(stderr);
 }
 
-bool output_was_lost() { return reported[0] || reported[1] || reported[2]; }
+bool output_was_lost() { return reported[0] || reported[1] || reported[2] || reported[3]; }
 
 void check_standard_output()
 {

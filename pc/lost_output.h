@@ -8,7 +8,7 @@
 
 namespace pc {
 
-enum class OutputStream { standard_output, trace, frames };
+enum class OutputStream { standard_output, trace, frames, record };
 
 // The program name for the messages.
 void set_lost_output_program(const char* name);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "pc/dos/dos_files.h"
+#include "pc/input/recorder.h"
 #include "pc/lost_output.h"
 #include "pc/terminal.h"
 
@@ -21,6 +22,8 @@ Machine::~Machine()
 {
     if (graphics_) display_->leave_graphics();
 }
+
+void Machine::set_recorder(std::unique_ptr<input::SessionRecorder> recorder) { recorder_ = std::move(recorder); }
 
 void Machine::set_drives(std::unique_ptr<dos::Drives> drives, std::string program_path)
 {
@@ -102,10 +105,13 @@ int Machine::get_key(bool echo)
         terminal::leave_raw_mode();
     }
     if (!press) {
-        return console_.read_key(echo, [this] {
+        const int key = console_.read_key(echo, [this] {
             if (graphics_ && terminal::take_redraw()) display_->present(screen_, pointer());
         });
+        if (recorder_ && key >= 0) recorder_->key(KeyPress{static_cast<std::uint8_t>(key), 0});
+        return key;
     }
+    if (recorder_) recorder_->key(*press);
     if (press->code == 0) pending_scan_ = press->scan;
     return echo_key(press->code, echo);
 }
@@ -128,7 +134,9 @@ std::optional<KeyPress> Machine::poll_key()
     before_input();
     InputDevice* device = input_device();
     if (!device) return std::nullopt;
-    return device->poll_key();
+    const auto press = device->poll_key();
+    if (press && recorder_) recorder_->key(*press);
+    return press;
 }
 
 MouseState Machine::read_mouse()
@@ -137,6 +145,7 @@ MouseState Machine::read_mouse()
     InputDevice* device = input_device();
     if (!device) return {};
     mouse_ = device->read_mouse();
+    if (recorder_) recorder_->mouse(mouse_);
     return mouse_;
 }
 

@@ -24,6 +24,9 @@ namespace dos {
 class Drives;
 class FileServices;
 } // namespace dos
+namespace input {
+class SessionRecorder;
+} // namespace input
 
 inline constexpr int graphics_mode = 19;
 inline constexpr int text_mode = 3;
@@ -39,6 +42,8 @@ public:
     // Fittings that only some runs have.
     void set_input(std::unique_ptr<InputDevice> input) { input_ = std::move(input); }
     void set_trace(std::unique_ptr<Trace> trace) { trace_ = std::move(trace); }
+    // Writes every key and mouse change the program takes as a script.
+    void set_recorder(std::unique_ptr<input::SessionRecorder> recorder);
     // False when the display asked for cannot be opened: mode 19 cannot be shown.
     void set_display_available(bool available) { display_available_ = available; }
     // DOS drives and the path the program was started under (A:\INSTALL.EXE).
@@ -99,6 +104,7 @@ private:
     std::optional<FrameRecorder> frames_;
     std::unique_ptr<InputDevice> input_;
     std::unique_ptr<Trace> trace_;
+    std::unique_ptr<input::SessionRecorder> recorder_;
     std::unique_ptr<dos::Drives> drives_;
     std::unique_ptr<dos::FileServices> files_;
     std::string program_path_;

@@ -57,6 +57,8 @@ ParsedOptions parse_platform_options(int argc, char** argv, bool with_drives)
             options.input_script = *script;
         } else if (auto trace = value_of(argument, "--trace")) {
             options.trace_file = *trace;
+        } else if (auto record = value_of(argument, "--record")) {
+            options.record_file = *record;
         } else if (auto source = with_drives ? value_of(argument, "--source") : std::nullopt) {
             options.source_directory = *source;
         } else if (auto target = with_drives ? value_of(argument, "--target") : std::nullopt) {
@@ -93,7 +95,9 @@ std::string usage_text(const char* program, const char* purpose, bool with_drive
             "                 (lines: key N|enter|esc|backspace|tab|space, ext N,\n"
             "                 type TEXT, move X Y, press|release left|right|middle,\n"
             "                 click X Y; # starts a comment)\n"
-            "  --trace=FILE   log mode switches, tones and file operations to FILE\n";
+            "  --trace=FILE   log mode switches, tones and file operations to FILE\n"
+            "  --record=FILE  write the keys and mouse the program takes to FILE as a\n"
+            "                 script that --input=FILE replays\n";
     if (with_drives)
         text += "  --source=DIR   the installation disk, drive A: (default: the directory\n"
                 "                 that holds the program)\n"

@@ -15,6 +15,7 @@ struct PlatformOptions {
     std::optional<std::string> frames_directory;
     std::optional<std::string> input_script;
     std::optional<std::string> trace_file;
+    std::optional<std::string> record_file;
     // Drives, for programs that use them.
     std::optional<std::string> source_directory; // A:
     std::optional<std::string> target_directory; // C:

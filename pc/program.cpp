@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "pc/dos/dos_files.h"
+#include "pc/input/recorder.h"
 #include "pc/input/scripted_input.h"
 #include "pc/lost_output.h"
 #include "pc/machine.h"
@@ -180,6 +181,19 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)())
         trace = std::make_unique<Trace>(file);
     }
 
+    std::unique_ptr<input::SessionRecorder> recorder;
+    if (options.record_file) {
+        std::FILE* file = std::fopen(options.record_file->c_str(), "w");
+        if (!file) {
+            std::fprintf(stderr, "%s: cannot write the recording %s: %s\n", info.name, options.record_file->c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+        recorder = std::make_unique<input::SessionRecorder>(file, [](const std::string& why) {
+            report_lost_output(OutputStream::record, "cannot write the recording: " + why);
+        });
+    }
+
     if (info.uses_drives) {
         std::vector<std::string> directories;
         if (options.source_directory) directories.push_back(*options.source_directory);
@@ -206,6 +220,7 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)())
     machine.set_display_available(pick.available);
     machine.set_trace(std::move(trace));
     machine.set_input(std::move(input));
+    machine.set_recorder(std::move(recorder));
     if (info.uses_drives) machine.set_drives(mount_drives(options), "A:\\INSTALL.EXE");
     set_machine(&machine);
     const int status = program();

@@ -99,6 +99,15 @@ std::optional<KeyPress> pc_key_for(const SDL_Keysym& key)
     default: break;
     }
     if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) return extended(static_cast<std::uint8_t>(59 + (key.sym - SDLK_F1)));
+    // Ctrl with a letter is a control code, 1 to 26, and Ctrl with [ \ ] is
+    // 27 to 29, as on the PC's keyboard; no text comes for them.  Ctrl with
+    // Alt (AltGr on many layouts) types text instead.
+    if ((key.mod & KMOD_CTRL) && !(key.mod & (KMOD_ALT | KMOD_GUI))) {
+        if (key.sym >= SDLK_a && key.sym <= SDLK_z) return KeyPress{static_cast<std::uint8_t>(key.sym - SDLK_a + 1), 0};
+        if (key.sym == SDLK_LEFTBRACKET) return KeyPress{27, 0};
+        if (key.sym == SDLK_BACKSLASH) return KeyPress{28, 0};
+        if (key.sym == SDLK_RIGHTBRACKET) return KeyPress{29, 0};
+    }
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 #include "pc/screen.h"
@@ -214,12 +215,14 @@ TEST_F(PlotterWindow, TheCloseButtonEndsThePictureAndTheDialogueGoesOn)
 
 class InstallerWindow : public InWindow {
 protected:
-    void start_installer()
+    void start_installer(const std::vector<std::string>& options = {})
     {
         fs::create_directories(work / "target");
-        start({DISK_DIR "/install", "--display=window", "--target=" + (work / "target").string(),
-               "--trace=" + (work / "trace").string()},
-              false);
+        std::vector<std::string> command{DISK_DIR "/install", "--display=window",
+                                         "--target=" + (work / "target").string(),
+                                         "--trace=" + (work / "trace").string()};
+        command.insert(command.end(), options.begin(), options.end());
+        start(command, false);
     }
 
     bool trace_has(const std::string& line) const
@@ -240,9 +243,18 @@ protected:
     }
 };
 
+// Every file below a directory, by relative name, with its bytes.
+std::map<std::string, std::string> tree(const fs::path& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        files[fs::relative(entry.path(), dir).string()] = entry.is_regular_file() ? read_file(entry.path()) : "/";
+    return files;
+}
+
 TEST_F(InstallerWindow, InstallsThroughClicksAndKeysAtTwoSizes)
 {
-    start_installer();
+    start_installer({"--record=" + (work / "recording").string(), "--frames=" + (work / "frames").string()});
     const std::string window = options_screen();
     ASSERT_FALSE(window.empty());
 
@@ -253,7 +265,9 @@ TEST_F(InstallerWindow, InstallsThroughClicksAndKeysAtTwoSizes)
     ASSERT_TRUE(desktop->click_screen_pixel(window, 89, 178));
     ASSERT_TRUE(trace_has("open A:INST2.IMG -> " DISK_DIR "/INST2.IMG = 5"));
 
-    ASSERT_TRUE(desktop->keys(std::vector<std::string>(9, "BackSpace")));
+    // Ctrl+H erases as Backspace does.
+    ASSERT_TRUE(desktop->keys(std::vector<std::string>(5, "BackSpace")));
+    ASSERT_TRUE(desktop->keys(std::vector<std::string>(4, "ctrl+h")));
     ASSERT_TRUE(desktop->type("c:\\games"));
     ASSERT_TRUE(desktop->keys({"Return"}));
     ASSERT_TRUE(trace_has("mkdir c:\\games -> " + (work / "target" / "games").string() + " = 0"));
@@ -270,6 +284,26 @@ TEST_F(InstallerWindow, InstallsThroughClicksAndKeysAtTwoSizes)
     }
     EXPECT_FALSE(fs::exists(installed / "DEMOSRC"));
     EXPECT_FALSE(fs::exists(installed / "ENGSRC"));
+
+    // The recording replayed without a screen makes the same session: the
+    // same tree, frames and trace (into a target of the same name).
+    fs::rename(work / "target", work / "recorded-target");
+    fs::rename(work / "frames", work / "recorded-frames");
+    fs::rename(work / "trace", work / "recorded-trace");
+    fs::create_directories(work / "target");
+    Process::Setup replay;
+    replay.command = {DISK_DIR "/install", "--display=none", "--target=" + (work / "target").string(),
+                      "--trace=" + (work / "trace").string(), "--frames=" + (work / "frames").string(),
+                      "--input=" + (work / "recording").string()};
+    replay.out_file = work / "replay-stdout";
+    replay.err_file = work / "replay-stderr";
+    std::string error;
+    auto replayed = Process::start(replay, error);
+    ASSERT_TRUE(replayed) << error;
+    EXPECT_EQ(replayed->wait(step_limit), 0) << read_file(work / "replay-stderr");
+    EXPECT_EQ(tree(work / "target"), tree(work / "recorded-target"));
+    EXPECT_EQ(tree(work / "frames"), tree(work / "recorded-frames"));
+    EXPECT_EQ(read_file(work / "trace"), read_file(work / "recorded-trace"));
 }
 
 TEST_F(InstallerWindow, NothingTickedBeepsAndTheCloseButtonQuits)

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "pc/input/recorder.h"
+#include "pc/input/script.h"
+#include "pc/input/scripted_input.h"
+
+namespace {
+
+using pc::KeyPress;
+using pc::MouseState;
+
+std::string contents(std::FILE* file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    return text;
+}
+
+// What a program took, read by read: a key, or a mouse state.
+struct Read {
+    bool is_key;
+    KeyPress key;
+    MouseState mouse;
+};
+
+TEST(SessionRecorder, WritesAScriptThatGivesTheSameReads)
+{
+    const Read session[] = {
+        {false, {}, {0, 0, 0}},
+        {false, {}, {10, 20, 0}},
+        {true, {13, 0}, {}},
+        {false, {}, {12, 22, pc::left_button}},          // a move and a press in one read
+        {false, {}, {12, 22, pc::left_button}},
+        {false, {}, {12, 22, 0}},
+        {true, {0, 75}, {}},
+        {false, {}, {12, 22, pc::right_button | pc::middle_button}},
+        {false, {}, {12, 22, pc::middle_button}},
+        {true, {'a', 0}, {}},
+    };
+    std::FILE* file = std::tmpfile();
+    {
+        pc::input::SessionRecorder recorder(fdopen(dup(fileno(file)), "w"), {});
+        for (const Read& read : session) read.is_key ? recorder.key(read.key) : recorder.mouse(read.mouse);
+    }
+    const std::string script = contents(file);
+    std::fclose(file);
+    EXPECT_EQ(script, "move 10 20\nkey 13\nmove 12 22\npress left\nrelease left\next 75\npress right\n"
+                      "press middle\nrelease right\nkey 97\n");
+
+    // Played back, the reads see what the program saw, each line at a
+    // moment of its own.
+    auto parsed = pc::input::parse_input_script(script);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    std::FILE* errors = std::tmpfile();
+    pc::input::ScriptedInput replay(parsed.events, errors);
+    EXPECT_EQ(replay.read_mouse(), (MouseState{10, 20, 0})); // the first read's move
+    EXPECT_EQ(replay.poll_key(), std::nullopt);
+    EXPECT_EQ(replay.poll_key(), (KeyPress{13, 0}));
+    EXPECT_EQ(replay.poll_key(), std::nullopt);
+    EXPECT_EQ(replay.read_mouse(), (MouseState{12, 22, pc::left_button}));
+    EXPECT_EQ(replay.read_mouse(), (MouseState{12, 22, 0}));
+    EXPECT_EQ(replay.poll_key(), std::nullopt);
+    EXPECT_EQ(replay.poll_key(), (KeyPress{0, 75}));
+    std::fclose(errors);
+}
+
+} // namespace
