@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -87,6 +88,15 @@ public:
         if (got <= 0) return false;
         seen_.append(chunk, static_cast<std::size_t>(got));
         return true;
+    }
+
+    // The terminal's window changes size; the program gets SIGWINCH.
+    void resize(int columns, int rows)
+    {
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master_, TIOCSWINSZ, &size);
     }
 
     void type(const std::string& keys) { [[maybe_unused]] auto put = write(master_, keys.data(), keys.size()); }

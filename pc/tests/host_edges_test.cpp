@@ -239,6 +239,21 @@ TEST_F(HostEdges, TheEndOfStandardInputOnATerminalDisplayIsEsc)
     EXPECT_EQ(pc::testing::stty_settings(session.device(), file("stty")), settings_before);
 }
 
+TEST_F(HostEdges, AResizedTerminalShowsTheInstallersScreenAgain)
+{
+    pc::testing::PtySession session({installer, "--display=terminal", "--target=" + work().string()},
+                                    [] { setenv("TERM", "xterm", 1); });
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.read_until("\u2580\x1b[0m")) << "the options screen";
+    ASSERT_TRUE(session.wait_for_raw(true));
+    const std::size_t before = session.seen().size();
+    session.resize(120, 45);
+    // 120 columns hold 120 half blocks a row, centred from column 1.
+    ASSERT_TRUE(session.read_until("\x1b[1;1H", 10s, before)) << "drawn again for the new size";
+    session.type("\x1b");
+    EXPECT_EQ(session.wait(), 0);
+}
+
 TEST_F(HostEdges, ADumbTerminalGetsNoEscapeSequence)
 {
     for (const char* display : {"--display=none", "--display=terminal"}) {
