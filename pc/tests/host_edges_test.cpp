@@ -214,7 +214,7 @@ TEST_F(HostEdges, CtrlZHandsTheTerminalBackAndFgTakesItAgain)
     EXPECT_EQ(stopped.substr(stopped.find("STOPPED ") + 8, cooked.size() - 1), cooked.substr(0, cooked.size() - 1));
 
     // After fg: raw mode, the alternate screen and the picture again.
-    const std::size_t after_fg = shell.seen().size();
+    const std::size_t after_fg = shell.seen().find('\n', shell.seen().find("STOPPED ", before_stop));
     ASSERT_TRUE(shell.read_until("\x1b[?1049h", 10s, after_fg));
     ASSERT_TRUE(shell.read_until("\u2580\x1b[0m", 10s, after_fg)) << "the picture is drawn again";
     ASSERT_TRUE(shell.wait_for_raw(true));
