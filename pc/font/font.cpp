@@ -5,13 +5,15 @@
 namespace pc {
 namespace {
 
-using Glyphs = std::array<std::array<std::uint8_t, 8>, 256>;
+template <std::size_t rows>
+using Glyphs = std::array<std::array<std::uint8_t, rows>, 256>;
 
-Glyphs copy_generated_table()
+template <std::size_t rows>
+Glyphs<rows> copy_generated_table(const std::uint8_t (&table)[256][rows])
 {
-    Glyphs glyphs{};
+    Glyphs<rows> glyphs{};
     for (std::size_t code = 0; code < 256; ++code)
-        for (std::size_t row = 0; row < 8; ++row) glyphs[code][row] = pc_font_glyphs[code][row];
+        for (std::size_t row = 0; row < rows; ++row) glyphs[code][row] = table[code][row];
     return glyphs;
 }
 
@@ -19,7 +21,13 @@ Glyphs copy_generated_table()
 
 const std::array<std::uint8_t, 8>& glyph(std::uint8_t code)
 {
-    static const Glyphs glyphs = copy_generated_table();
+    static const Glyphs<8> glyphs = copy_generated_table(pc_font_glyphs);
+    return glyphs[code];
+}
+
+const std::array<std::uint8_t, 16>& tall_glyph(std::uint8_t code)
+{
+    static const Glyphs<16> glyphs = copy_generated_table(pc_font_glyphs_16);
     return glyphs[code];
 }
 

@@ -1,8 +1,10 @@
-// Build-time generator: reads an 8x8 PSF console font (PSF1 or PSF2) and
-// writes a C++ source holding its glyphs in PC code page 437 order, found
-// through the font's Unicode table.
+// Build-time generator: reads PSF console fonts (PSF1 or PSF2) of one
+// height, 8 or 16 rows, and writes a C++ source holding their glyphs in PC
+// code page 437 order, found through the fonts' Unicode tables.  Each
+// character comes from the first font that has it, so a later font only
+// fills the gaps of the earlier ones.
 //
-//   make_font_table FONT.psf OUT.cpp
+//   make_font_table ROWS ARRAY OUT.cpp FONT.psf...
 
 #include <array>
 #include <cstdint>
@@ -18,7 +20,7 @@
 
 namespace {
 
-using Glyph = std::array<std::uint8_t, 8>;
+using Glyph = std::vector<std::uint8_t>; // one byte a row, bit 7 leftmost
 
 // The Unicode characters that code page 437 shows below 32 and from 128 up;
 // 32..126 are ASCII, 127 is the house and code 0 has no picture.
@@ -53,7 +55,8 @@ const std::map<char32_t, std::vector<char32_t>> look_alikes = {
     {0x00A0, {0x0020}},         {0x2219, {0x00B7, 0x2022}}, {0x2022, {0x2219, 0x00B7}}, {0x03B5, {0x2208}},
     {0x03C6, {0x00F8, 0x2205}}, {0x03A6, {0x00D8}},         {0x03B4, {0x00F0}},         {0x00B5, {0x03BC}},
     {0x03BC, {0x00B5}},         {0x00DF, {0x03B2}},         {0x03A3, {0x2211}},         {0x03A9, {0x2126}},
-    {0x20A7, {0x0050}},         {0x25AC, {0x2584}},         {0x25A0, {0x25AE, 0x2588}},
+    {0x20A7, {0x0050}},         {0x25AC, {0x2584}},         {0x25A0, {0x25AE, 0x2588}}, {0x25BA, {0x25B6, 0x25B8}},
+    {0x25C4, {0x25C0, 0x25C2}},
 };
 
 struct Font {
@@ -67,20 +70,23 @@ std::uint32_t le32(const std::vector<std::uint8_t>& d, std::size_t at)
     return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
 }
 
+// The height every font must have; set from the command line.
+std::size_t rows = 8;
+
 bool read_glyphs(const std::vector<std::uint8_t>& data, std::size_t at, std::size_t count, std::size_t height,
                  std::size_t row_bytes, Font& font, std::string& error)
 {
-    if (height != 8 || row_bytes != 1) {
-        error = "the font's glyphs are not 8 pixels tall and at most 8 wide";
+    if (height != rows || row_bytes != 1) {
+        error = "the font's glyphs are not " + std::to_string(rows) + " pixels tall and at most 8 wide";
         return false;
     }
-    if (data.size() < at + count * 8) {
+    if (data.size() < at + count * rows) {
         error = "the file ends inside the glyphs";
         return false;
     }
-    font.glyphs.resize(count);
+    font.glyphs.assign(count, Glyph(rows));
     for (std::size_t g = 0; g < count; ++g)
-        for (std::size_t r = 0; r < 8; ++r) font.glyphs[g][r] = data[at + g * 8 + r];
+        for (std::size_t r = 0; r < rows; ++r) font.glyphs[g][r] = data[at + g * rows + r];
     return true;
 }
 
@@ -184,11 +190,14 @@ bool parse(const std::vector<std::uint8_t>& data, Font& font, std::string& error
     return false;
 }
 
-std::optional<Glyph> find(const Font& font, char32_t c)
+// The glyph of c in the first of the fonts that has one.
+std::optional<Glyph> find(const std::vector<Font>& fonts, char32_t c)
 {
-    const auto it = font.by_char.find(c);
-    if (it == font.by_char.end()) return std::nullopt;
-    return font.glyphs[it->second];
+    for (const Font& font : fonts) {
+        const auto it = font.by_char.find(c);
+        if (it != font.by_char.end()) return font.glyphs[it->second];
+    }
+    return std::nullopt;
 }
 
 std::string hex(char32_t c)
@@ -198,33 +207,37 @@ std::string hex(char32_t c)
     return text;
 }
 
-// Block elements the font may lack, made from their shapes.
-std::optional<Glyph> block_shape(const Font& font, char32_t c)
+// Block elements the fonts may lack, made from their shapes.
+std::optional<Glyph> block_shape(const std::vector<Font>& fonts, char32_t c)
 {
-    auto rows = [](std::uint8_t top, std::uint8_t bottom) {
-        Glyph g{};
-        for (std::size_t r = 0; r < 8; ++r) g[r] = r < 4 ? top : bottom;
+    auto halves = [](std::uint8_t top, std::uint8_t bottom) {
+        Glyph g(rows);
+        for (std::size_t r = 0; r < rows; ++r) g[r] = r < rows / 2 ? top : bottom;
         return g;
     };
     switch (c) {
-    case 0x2580: return rows(0xFF, 0x00);  // upper half
-    case 0x2584: return rows(0x00, 0xFF);  // lower half
-    case 0x258C: return rows(0xF0, 0xF0);  // left half
-    case 0x2590: return rows(0x0F, 0x0F);  // right half
-    case 0x25AC: return Glyph{0, 0, 0, 0, 0x7E, 0x7E, 0x7E, 0};  // black rectangle
-    case 0x2593: {                                                // dark shade: the light shade's negative
-        Glyph g{0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77};
-        if (const auto it = font.by_char.find(0x2591); it != font.by_char.end()) {
-            g = font.glyphs[it->second];
+    case 0x2580: return halves(0xFF, 0x00); // upper half
+    case 0x2584: return halves(0x00, 0xFF); // lower half
+    case 0x258C: return halves(0xF0, 0xF0); // left half
+    case 0x2590: return halves(0x0F, 0x0F); // right half
+    case 0x25AC: {                          // black rectangle, in the lower half
+        Glyph g(rows);
+        for (std::size_t r = rows / 2; r < rows * 7 / 8; ++r) g[r] = 0x7E;
+        return g;
+    }
+    case 0x2593: { // dark shade: the light shade's negative
+        Glyph g(rows);
+        for (std::size_t r = 0; r < rows; ++r) g[r] = r % 2 ? 0x77 : 0xDD;
+        if (auto light = find(fonts, 0x2591)) {
+            g = *light;
             for (std::uint8_t& row : g) row = static_cast<std::uint8_t>(~row);
         }
         return g;
     }
-    case 0x2310: {  // reversed not sign: the not sign mirrored
-        const auto it = font.by_char.find(0x00AC);
-        if (it == font.by_char.end()) return std::nullopt;
-        Glyph g = font.glyphs[it->second];
-        for (std::uint8_t& row : g) {
+    case 0x2310: { // reversed not sign: the not sign mirrored
+        auto g = find(fonts, 0x00AC);
+        if (!g) return std::nullopt;
+        for (std::uint8_t& row : *g) {
             std::uint8_t mirrored = 0;
             for (int bit = 0; bit < 8; ++bit)
                 if (row & (1 << bit)) mirrored |= static_cast<std::uint8_t>(0x80 >> bit);
@@ -245,33 +258,34 @@ void note(const std::string& name, const std::vector<std::string>& codes, const 
     std::cout << "\n";
 }
 
-// Looks every code up; what the font lacks is reported on the way.
-std::array<Glyph, 256> arrange(const Font& font, const std::string& name)
+// Looks every code up; what the fonts lack is reported on the way.
+std::vector<Glyph> arrange(const std::vector<Font>& fonts, const std::string& name)
 {
-    std::array<Glyph, 256> table{};
-    if (!font.has_table) {
+    std::vector<Glyph> table(256, Glyph(rows));
+    if (!fonts.front().has_table) {
         std::cout << "make_font_table: note: " << name
                   << " has no Unicode table; its first 256 glyphs are taken as code page 437\n";
+        const Font& font = fonts.front();
         for (std::size_t code = 1; code < 256 && code < font.glyphs.size(); ++code) table[code] = font.glyphs[code];
         return table;
     }
-    const std::optional<Glyph> replacement = find(font, 0xFFFD);
+    const std::optional<Glyph> replacement = find(fonts, 0xFFFD);
     std::vector<std::string> alike_codes, shaped_codes, lost_codes;
     for (int code = 1; code < 256; ++code) {
         const char32_t wanted = cp437_char(code);
         const std::string label = std::to_string(code) + " " + hex(wanted);
-        std::optional<Glyph> glyph = find(font, wanted);
+        std::optional<Glyph> glyph = find(fonts, wanted);
         if (!glyph) {
             if (const auto alike = look_alikes.find(wanted); alike != look_alikes.end()) {
                 for (char32_t other : alike->second) {
-                    if ((glyph = find(font, other))) {
+                    if ((glyph = find(fonts, other))) {
                         alike_codes.push_back(label + " as " + hex(other));
                         break;
                     }
                 }
             }
         }
-        if (!glyph && (glyph = block_shape(font, wanted))) shaped_codes.push_back(label);
+        if (!glyph && (glyph = block_shape(fonts, wanted))) shaped_codes.push_back(label);
         if (!glyph) {
             glyph = replacement;
             lost_codes.push_back(label);
@@ -284,19 +298,21 @@ std::array<Glyph, 256> arrange(const Font& font, const std::string& name)
     return table;
 }
 
-bool write_table(const std::string& file, const std::string& source_name, const std::array<Glyph, 256>& table)
+bool write_table(const std::string& file, const std::string& array, const std::string& source_names,
+                 const std::vector<Glyph>& table)
 {
     std::ofstream out(file);
-    out << "// Generated by make_font_table from " << source_name << "; rebuilt with the font, not edited.\n"
+    out << "// Generated by make_font_table from " << source_names << "; rebuilt with the fonts, not edited.\n"
         << "#include \"font_glyphs.h\"\n\n"
-        << "const std::uint8_t pc_font_glyphs[256][8] = {\n";
-    char line[96];
+        << "const std::uint8_t " << array << "[256][" << rows << "] = {\n";
     for (std::size_t code = 0; code < 256; ++code) {
-        const Glyph& g = table[code];
-        std::snprintf(line, sizeof line,
-                      "    {0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X}, // %zu\n", g[0], g[1],
-                      g[2], g[3], g[4], g[5], g[6], g[7], code);
-        out << line;
+        out << "    {";
+        for (std::size_t r = 0; r < rows; ++r) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", table[code][r]);
+            out << (r ? ", " : "") << byte;
+        }
+        out << "}, // " << code << "\n";
     }
     out << "};\n";
     out.close();
@@ -307,25 +323,33 @@ bool write_table(const std::string& file, const std::string& source_name, const 
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: make_font_table FONT.psf OUT.cpp\n";
+    if (argc < 5 || (std::string(argv[1]) != "8" && std::string(argv[1]) != "16")) {
+        std::cerr << "usage: make_font_table 8|16 ARRAY OUT.cpp FONT.psf...\n";
         return 2;
     }
-    const std::string font_file = argv[1], out_file = argv[2];
-    std::ifstream in(font_file, std::ios::binary);
-    if (!in) {
-        std::cerr << "make_font_table: " << font_file << ": cannot be read\n";
-        return 1;
+    rows = std::stoul(argv[1]);
+    const std::string array = argv[2], out_file = argv[3];
+    std::vector<Font> fonts;
+    std::string names;
+    for (int i = 4; i < argc; ++i) {
+        const std::string font_file = argv[i];
+        std::ifstream in(font_file, std::ios::binary);
+        if (!in) {
+            std::cerr << "make_font_table: " << font_file << ": cannot be read\n";
+            return 1;
+        }
+        const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        Font font;
+        std::string error;
+        if (!parse(data, font, error)) {
+            std::cerr << "make_font_table: " << font_file << ": " << error << "\n";
+            return 1;
+        }
+        fonts.push_back(std::move(font));
+        names += (names.empty() ? "" : ", ") + std::filesystem::path(font_file).filename().string();
     }
-    const std::vector<std::uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    Font font;
-    std::string error;
-    if (!parse(data, font, error)) {
-        std::cerr << "make_font_table: " << font_file << ": " << error << "\n";
-        return 1;
-    }
-    const std::array<Glyph, 256> table = arrange(font, std::filesystem::path(font_file).filename().string());
-    if (!write_table(out_file, font_file, table)) {
+    const std::vector<Glyph> table = arrange(fonts, names);
+    if (!write_table(out_file, array, names, table)) {
         std::cerr << "make_font_table: " << out_file << ": cannot be written\n";
         std::remove(out_file.c_str());
         return 1;
