@@ -8,6 +8,7 @@
 
 #include "pc/lost_output.h"
 #include "pc/terminal.h"
+#include "pc/text_screen.h"
 
 namespace pc {
 namespace {
@@ -71,10 +72,20 @@ Console::Console(int input_fd, std::FILE* output, std::string program_name)
 {
 }
 
+void Console::set_text_screen(TextScreen* screen, std::function<void()> shown)
+{
+    text_screen_ = screen;
+    text_shown_ = std::move(shown);
+}
+
 void Console::write(std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), output_);
     if (output_is_terminal_) flush();
+    if (text_screen_) {
+        text_screen_->write(text);
+        if (text_shown_) text_shown_();
+    }
 }
 
 void Console::flush()
@@ -123,6 +134,12 @@ bool Console::next_line()
 {
     line_.clear();
     line_pos_ = 0;
+    if (keyboard_) {
+        std::optional<std::string> typed = keyboard_->read_line();
+        if (!typed) return false;
+        line_ = std::move(*typed);
+        return true;
+    }
     bool any = false;
     for (int c = next_byte(); c >= 0; c = next_byte()) {
         any = true;
@@ -160,11 +177,8 @@ int Console::next_byte()
 int Console::read_key(bool echo, const std::function<void()>& while_waiting)
 {
     std::fflush(output_);
-    const int key = next_key(while_waiting);
-    if (echo && key >= 0 && (key >= 32 && key != 127)) {
-        std::fputc(key, output_);
-        if (output_is_terminal_) std::fflush(output_);
-    }
+    const int key = keyboard_ ? keyboard_->read_key() : next_key(while_waiting);
+    if (echo && key >= 0 && (key >= 32 && key != 127)) write(std::string(1, static_cast<char>(key)));
     return key;
 }
 

@@ -7,10 +7,26 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace pc {
+
+class TextScreen;
+
+// Console input that does not come through a file descriptor: lines and
+// keys typed on a device of the display's own (see keyboard_console.h).
+class ConsoleInput {
+public:
+    virtual ~ConsoleInput() = default;
+    // The next line, ending in "\n", or nothing at the end of input.
+    virtual std::optional<std::string> read_line() = 0;
+    // One key without Enter, -1 at the end of input; an extended key gives
+    // 0, then its scan code.
+    virtual int read_key() = 0;
+};
 
 // A decimal number at the start of text, as "%lf" and "%d" read one:
 // the count of characters it takes, 0 when text does not start with one.
@@ -52,6 +68,13 @@ public:
     // or a file counts as ready.
     bool key_ready(int timeout_ms);
 
+    // What the console writes also goes to the text screen; shown is
+    // called after each write, so that a display can show it at once.
+    void set_text_screen(TextScreen* screen, std::function<void()> shown = {});
+    // Input from a device instead of the file descriptor, from now on.
+    void set_keyboard(std::unique_ptr<ConsoleInput> keyboard) { keyboard_ = std::move(keyboard); }
+    bool reads_keyboard() const { return keyboard_ != nullptr; }
+
     bool input_is_terminal() const { return input_is_terminal_; }
     bool output_is_terminal() const { return output_is_terminal_; }
     std::FILE* output() const { return output_; }
@@ -76,6 +99,10 @@ private:
     // keeps memory bounded.
     static constexpr std::size_t max_line_length = 64 * 1024;
     std::set<const void*> read_at_end_;
+    TextScreen* text_screen_ = nullptr;
+    std::function<void()> text_shown_;
+    std::unique_ptr<ConsoleInput> keyboard_;
+
     std::string line_;
     std::size_t line_pos_ = 0;
 

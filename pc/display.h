@@ -13,6 +13,7 @@
 
 #include "pc/input_device.h"
 #include "pc/screen.h"
+#include "pc/text_screen.h"
 
 namespace pc {
 
@@ -40,6 +41,17 @@ public:
     // timeout_ms for a key typed into the display; closing a window gives Esc.
     virtual bool takes_keys() const { return false; }
     virtual std::optional<KeyPress> wait_key(int /*timeout_ms*/) { return std::nullopt; }
+
+    // Displays that show the text screen as well (a window that is the
+    // whole console): present_text is called when it changes and while the
+    // console waits, so that the cursor blinks; cheap when nothing changed.
+    virtual void present_text(const TextScreen&) {}
+    // True once the display's window has been closed, for good: no key
+    // comes from it any more.
+    virtual bool closed() const { return false; }
+    // At the end of a run: keeps showing the text screen until a key, a
+    // click or a close, as a PC's screen kept the last text.
+    virtual void hold(const TextScreen&) {}
 
     // The keyboard and mouse of the display, for programs that poll them;
     // null when it has none.  Owned by the display.

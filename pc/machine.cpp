@@ -13,9 +13,59 @@
 namespace pc {
 Machine* current_machine = nullptr;
 
+namespace {
+
+// The display's keys, for a console that reads them; before each wait the
+// text screen is shown.
+class DisplayKeys final : public KeySource {
+public:
+    DisplayKeys(Display& display, std::function<void()> before_wait)
+        : display_(display), before_wait_(std::move(before_wait))
+    {
+    }
+    std::optional<KeyPress> wait_key(int timeout_ms) override
+    {
+        before_wait_();
+        return display_.wait_key(timeout_ms);
+    }
+    bool closed() const override { return display_.closed(); }
+
+private:
+    Display& display_;
+    std::function<void()> before_wait_;
+};
+
+} // namespace
+
 Machine::Machine(Console console, std::unique_ptr<Display> display, std::optional<FrameRecorder> frames)
     : console_(std::move(console)), display_(std::move(display)), frames_(std::move(frames))
 {
+    text_screen_.clear();
+    console_.set_text_screen(&text_screen_, [this] {
+        if (console_on_display()) show_text();
+    });
+}
+
+void Machine::move_console_to_display()
+{
+    console_keys_ = std::make_unique<DisplayKeys>(*display_, [this] { show_text(); });
+    console_.set_keyboard(std::make_unique<KeyboardConsole>(*console_keys_, text_screen_));
+    show_text();
+}
+
+void Machine::show_text()
+{
+    if (!graphics_) display_->present_text(text_screen_);
+}
+
+void Machine::end_of_run()
+{
+    if (ended_) return;
+    ended_ = true;
+    console_.flush();
+    // A program that ends in mode 19 leaves no text to keep.
+    if (!console_on_display() || display_->closed() || graphics_) return;
+    display_->hold(text_screen_);
 }
 
 Machine::~Machine()
@@ -55,12 +105,21 @@ void Machine::set_video_mode(int mode)
         return;
     }
     trace("mode " + std::to_string(text_mode));
-    if (!graphics_) return;
+    // The mode switch of a PC clears the text screen.
+    text_screen_.clear();
+    if (!graphics_) {
+        show_text();
+        return;
+    }
     graphics_ = false;
     display_->leave_graphics();
-    // The mode switch of a PC clears the text screen; a pipe or a file
+    show_text();
+    // So does the terminal's, when it is the text screen; a pipe or a file
     // carries the program's own text and nothing else.
-    if (console_.output_is_terminal() && terminal::can_draw()) console_.write("\x1b[2J\x1b[H");
+    if (console_.output_is_terminal() && terminal::can_draw()) {
+        std::fputs("\x1b[2J\x1b[H", console_.output());
+        console_.flush();
+    }
 }
 
 void Machine::before_input()
@@ -91,6 +150,9 @@ int Machine::get_key(bool echo)
         pending_scan_.reset();
         return echo_key(scan, echo);
     }
+    // The console's own keys, from the display or the terminal, take care
+    // of the echo and of extended keys themselves.
+    if (!input_ && console_on_display()) return console_.read_key(echo);
     std::optional<KeyPress> press;
     if (input_) {
         // The devices pace themselves: a terminal waits a little when quiet,
@@ -125,6 +187,7 @@ int Machine::echo_key(int key, bool echo)
 void Machine::keep_alive()
 {
     if (graphics_) display_->keep_alive(screen_, pointer());
+    else if (console_on_display()) display_->present_text(text_screen_);
 }
 
 InputDevice* Machine::input_device() const { return input_ ? input_.get() : display_->input(); }

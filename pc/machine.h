@@ -15,7 +15,9 @@
 #include "pc/display.h"
 #include "pc/input_device.h"
 #include "pc/png_frame.h"
+#include "pc/keyboard_console.h"
 #include "pc/screen.h"
+#include "pc/text_screen.h"
 #include "pc/trace.h"
 
 namespace pc {
@@ -46,6 +48,10 @@ public:
     void set_recorder(std::unique_ptr<input::SessionRecorder> recorder);
     // False when the display asked for cannot be opened: mode 19 cannot be shown.
     void set_display_available(bool available) { display_available_ = available; }
+    // The console is the display's: its lines and keys are typed there and
+    // the display shows the text screen.
+    void move_console_to_display();
+    bool console_on_display() const { return console_keys_ != nullptr; }
     // DOS drives and the path the program was started under (A:\INSTALL.EXE).
     void set_drives(std::unique_ptr<dos::Drives> drives, std::string program_path);
 
@@ -54,10 +60,12 @@ public:
     dos::FileServices* files() { return files_.get(); }
     const std::string& program_path() const { return program_path_; }
     Screen& screen() { return screen_; }
+    const TextScreen& text_screen() const { return text_screen_; }
     Canvas& canvas() { return canvas_; }
 
     // 19 enters mode 19 (every pixel 0, the default palette); any other
-    // mode returns to the text screen, cleared when it is a terminal.
+    // mode returns to the text screen, cleared, and clears the terminal
+    // when the console is one and mode 19 was on.
     void set_video_mode(int mode);
     bool in_graphics() const { return graphics_; }
     int video_mode() const { return graphics_ ? graphics_mode : text_mode; }
@@ -86,6 +94,10 @@ public:
     // Lets the display present and answer its desktop during long work.
     void keep_alive();
 
+    // The program has ended: with the console on the display, the display
+    // keeps the last text screen until the user dismisses it.  Once only.
+    void end_of_run();
+
     void trace(std::string_view line)
     {
         if (trace_) trace_->line(line);
@@ -98,6 +110,7 @@ private:
     // The script when there is one, else the display's own keys and mouse.
     InputDevice* input_device() const;
     int echo_key(int key, bool echo);
+    void show_text();
 
     Console console_;
     std::unique_ptr<Display> display_;
@@ -110,6 +123,9 @@ private:
     std::string program_path_;
     Screen screen_;
     Canvas canvas_{screen_};
+    TextScreen text_screen_;
+    std::unique_ptr<KeySource> console_keys_;
+    bool ended_ = false;
     bool graphics_ = false;
     bool display_available_ = true;
     bool mouse_visible_ = false;

@@ -14,6 +14,13 @@ std::optional<DisplayChoice> display_named(std::string_view name)
     return std::nullopt;
 }
 
+std::optional<ConsoleChoice> console_named(std::string_view name)
+{
+    if (name == "window") return ConsoleChoice::window;
+    if (name == "terminal") return ConsoleChoice::terminal;
+    return std::nullopt;
+}
+
 ParsedOptions failure(std::string message)
 {
     ParsedOptions parsed;
@@ -51,6 +58,10 @@ ParsedOptions parse_platform_options(int argc, char** argv, bool with_drives)
             const auto choice = display_named(*display);
             if (!choice) return failure("unknown display '" + *display + "'");
             options.display = *choice;
+        } else if (auto console = value_of(argument, "--console")) {
+            const auto choice = console_named(*console);
+            if (!choice) return failure("unknown console '" + *console + "'");
+            options.console = *choice;
         } else if (auto frames = value_of(argument, "--frames")) {
             options.frames_directory = *frames;
         } else if (auto script = value_of(argument, "--input")) {
@@ -89,6 +100,11 @@ std::string usage_text(const char* program, const char* purpose, bool with_drive
             "                 where mode 19 is shown; by default a window when one\n"
             "                 can be opened, else the terminal when standard input\n"
             "                 and output are terminals, else nowhere\n"
+            "  --console=terminal|window\n"
+            "                 where the text screen and its keys are: in the terminal\n"
+            "                 (the default when standard input is a terminal, a pipe\n"
+            "                 or a file), or in the window, which then shows the text\n"
+            "                 as well and keeps the last of it until a key or a click\n"
             "  --frames=DIR   save the screen as DIR/frame-0001.png, frame-0002.png, ...\n"
             "                 each time the program waits for input after drawing\n"
             "  --input=FILE   take keys and mouse from a script instead of the user\n"

@@ -9,9 +9,13 @@
 namespace pc {
 
 enum class DisplayChoice { automatic, window, terminal, none };
+// Where the dialogue is typed and shown: in the terminal that started the
+// program, or in the window, which is then the whole console.
+enum class ConsoleChoice { automatic, terminal, window };
 
 struct PlatformOptions {
     DisplayChoice display = DisplayChoice::automatic;
+    ConsoleChoice console = ConsoleChoice::automatic;
     std::optional<std::string> frames_directory;
     std::optional<std::string> input_script;
     std::optional<std::string> trace_file;

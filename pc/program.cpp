@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pc/dos/dos_files.h"
@@ -31,6 +33,8 @@ struct DisplayPick {
     std::unique_ptr<Display> display;
     bool available = true;
     bool terminal = false;
+    // The window is the whole console.
+    bool console = false;
 };
 
 namespace fs = std::filesystem;
@@ -71,12 +75,14 @@ std::unique_ptr<InputDevice> choose_input(const ProgramInfo& info, const Platfor
 // ends of the console are terminals, else nothing.  A display asked for
 // that cannot be opened is unavailable to the installer, which then reports
 // that mode 19 is missing; the plotter goes on with the next choice.
-DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice)
+// With console_in_window, a window that opens is the whole console.
+DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice, bool console_in_window)
 {
     const bool on_terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
     std::string why_not;
     if (choice == DisplayChoice::window || choice == DisplayChoice::automatic) {
-        if (auto window = open_window_display(info.name, why_not)) return {std::move(window)};
+        if (auto window = open_window_display(info.name, console_in_window, why_not))
+            return {std::move(window), true, false, console_in_window};
     }
     if (choice == DisplayChoice::terminal && isatty(STDOUT_FILENO) != 1) why_not = "standard output is not a terminal";
     else if (choice == DisplayChoice::terminal && !terminal::can_draw())
@@ -117,6 +123,38 @@ void open_missing_standard_streams()
 extern "C" void check_output_at_exit() { check_standard_output(); }
 
 int run(const ProgramInfo& info, int argc, char** argv, int (*program)());
+
+// A terminal, a pipe or a file: a console that someone or something
+// types into.  Anything else (/dev/null, as a desktop's launcher gives,
+// or nothing at all) leaves the window to be the console.
+bool input_is_a_console()
+{
+    struct stat status;
+    if (fstat(STDIN_FILENO, &status) != 0) return false;
+    return isatty(STDIN_FILENO) == 1 || S_ISFIFO(status.st_mode) || S_ISREG(status.st_mode);
+}
+
+// Whether the console is to be the window's: asked for, or by default
+// when standard input is no console.  Asked for with a display other than
+// the window, it cannot be.
+bool console_in_window(const PlatformOptions& options, std::string& error)
+{
+    if (options.console == ConsoleChoice::terminal) return false;
+    const bool window_possible =
+        options.display == DisplayChoice::window || options.display == DisplayChoice::automatic;
+    if (options.console == ConsoleChoice::window) {
+        if (!window_possible) error = "--console=window needs --display=window";
+        return window_possible;
+    }
+    return window_possible && !input_is_a_console();
+}
+
+// Whatever way the program ends, by returning or through exit(), the window
+// that is its console keeps the last text screen until it is dismissed.
+void end_of_run()
+{
+    if (current_machine) current_machine->end_of_run();
+}
 
 } // namespace
 
@@ -208,9 +246,16 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)())
         }
     }
 
-    terminal::install_restore_handlers();
-    DisplayPick pick = choose_display(info, options.display);
     std::string error;
+    const bool console_wanted_in_window = console_in_window(options, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+        return 2;
+    }
+    terminal::install_restore_handlers();
+    DisplayPick pick = choose_display(info, options.display, console_wanted_in_window);
+    if (console_wanted_in_window && !pick.console && options.console == ConsoleChoice::window)
+        std::fprintf(stderr, "%s: no window for the console; it stays in the terminal\n", info.name);
     std::unique_ptr<InputDevice> input = choose_input(info, options, pick, error);
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
@@ -223,8 +268,18 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)())
     machine.set_recorder(std::move(recorder));
     if (info.uses_drives) machine.set_drives(mount_drives(options), "A:\\INSTALL.EXE");
     set_machine(&machine);
+    // The machine is gone for end_of_run() however this returns, an
+    // exception included.
+    struct Uninstall {
+        ~Uninstall() { set_machine(nullptr); }
+    } uninstall;
+    if (pick.console) {
+        machine.move_console_to_display();
+        static const bool registered = std::atexit(end_of_run) == 0;
+        (void)registered;
+    }
     const int status = program();
-    set_machine(nullptr);
+    end_of_run();
     return status;
 }
 

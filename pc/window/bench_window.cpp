@@ -98,7 +98,7 @@ bool present_latency(const XServer& server)
 {
     for (const auto& [name, value] : server.environment()) setenv(name.c_str(), value.c_str(), 1);
     std::string why_not;
-    auto display = pc::open_window_display("window_bench", why_not);
+    auto display = pc::open_window_display("window_bench", false, why_not);
     if (!display) {
         std::fprintf(stderr, "window_bench: %s\n", why_not.c_str());
         return false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/font/text_image.h"
 #include "pc/window/speaker.h"
 #include "pc/window/window_events.h"
 #include "pc/window/window_mapping.h"
@@ -24,6 +25,9 @@ constexpr auto keep_alive_interval = std::chrono::milliseconds(1000 / 30);
 // short enough that the program answers at once, long enough that an idle
 // screen costs next to nothing.
 constexpr int idle_wait_ms = 10;
+// How often a window showing text looks at the clock for the cursor's
+// blink while it waits.
+constexpr int blink_check_ms = 20;
 
 // The mouse driver's arrow, tip at the pointer's pixel: X outline, o fill.
 constexpr std::array<const char*, 16> arrow_rows = {
@@ -70,13 +74,24 @@ private:
     WindowDisplay& display_;
 };
 
+struct Textures {
+    SdlPointer<SDL_Texture> picture; // mode 19
+    SdlPointer<SDL_Texture> text;    // the text screen, for a window that is the whole console
+    SdlPointer<SDL_Texture> arrow;
+};
+
 class WindowDisplay final : public Display {
 public:
     WindowDisplay(std::unique_ptr<SdlSession> session, SdlPointer<SDL_Window> window,
-                  SdlPointer<SDL_Renderer> renderer, SdlPointer<SDL_Texture> picture, SdlPointer<SDL_Texture> arrow)
+                  SdlPointer<SDL_Renderer> renderer, Textures textures)
         : session_(std::move(session)), window_(std::move(window)), renderer_(std::move(renderer)),
-          picture_(std::move(picture)), arrow_(std::move(arrow))
+          picture_(std::move(textures.picture)), text_(std::move(textures.text)), arrow_(std::move(textures.arrow))
     {
+        if (text_) {
+            SDL_ShowWindow(window_.get());
+            SDL_RaiseWindow(window_.get());
+            shown_ = true;
+        }
     }
 
     void enter_graphics() override;
@@ -86,12 +101,21 @@ public:
     void keep_alive(const Screen& screen, std::optional<MouseState> pointer) override;
     bool takes_keys() const override { return true; }
     std::optional<KeyPress> wait_key(int timeout_ms) override;
+    void present_text(const TextScreen& screen) override;
+    bool closed() const override { return whole_console() && events_.close_requested(); }
+    void hold(const TextScreen& screen) override;
     InputDevice* input() override { return &input_; }
 
     std::optional<KeyPress> poll_key();
     MouseState read_mouse();
 
 private:
+    // The window is the whole console: shown from the start, with the text
+    // screen whenever mode 19 is off.
+    bool whole_console() const { return text_ != nullptr; }
+    bool showing_text() const { return whole_console() && !graphics_; }
+    void refresh_text();
+    void upload_text(const TextScreen& screen, BlinkPhase phase);
     void pump();
     void take_queued();
     void wait_events(int timeout_ms);
@@ -107,12 +131,20 @@ private:
     SdlPointer<SDL_Window> window_;
     SdlPointer<SDL_Renderer> renderer_;
     SdlPointer<SDL_Texture> picture_;
+    SdlPointer<SDL_Texture> text_;
     SdlPointer<SDL_Texture> arrow_;
     Speaker speaker_;
     WindowEvents events_;
     WindowInput input_{*this};
 
     bool shown_ = false;
+    bool graphics_ = false;
+    // The text screen last shown, and how: it is drawn again when it
+    // changes or the cursor blinks.
+    const TextScreen* text_screen_ = nullptr;
+    std::optional<std::uint64_t> text_generation_;
+    BlinkPhase text_phase_;
+    Clock::time_point started_ = Clock::now();
     std::optional<std::uint64_t> uploaded_generation_;
     std::optional<MouseState> pointer_;
     bool host_cursor_hidden_ = false;
@@ -130,20 +162,76 @@ MouseState WindowInput::read_mouse() { return display_.read_mouse(); }
 
 void WindowDisplay::enter_graphics()
 {
-    events_.start_picture();
+    graphics_ = true;
     uploaded_generation_.reset();
     presented_generation_.reset();
-    SDL_ShowWindow(window_.get());
-    SDL_RaiseWindow(window_.get());
-    shown_ = true;
+    if (!whole_console()) {
+        // Keys that reached the hidden window since the last picture were
+        // meant for nothing; take them from the desktop and drop them.
+        pump();
+        events_.start_picture();
+        SDL_ShowWindow(window_.get());
+        SDL_RaiseWindow(window_.get());
+        shown_ = true;
+    }
     render();
 }
 
 void WindowDisplay::leave_graphics()
 {
+    graphics_ = false;
     show_pointer(std::nullopt);
+    if (whole_console()) {
+        text_generation_.reset();
+        return;
+    }
     SDL_HideWindow(window_.get());
     shown_ = false;
+}
+
+void WindowDisplay::present_text(const TextScreen& screen)
+{
+    if (!showing_text()) return;
+    text_screen_ = &screen;
+    pump();
+    refresh_text();
+}
+
+void WindowDisplay::refresh_text()
+{
+    if (!showing_text() || !text_screen_) return;
+    const BlinkPhase phase =
+        blink_phase_at(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_));
+    const bool same_phase =
+        phase.cursor_on == text_phase_.cursor_on && phase.characters_on == text_phase_.characters_on;
+    if (text_generation_ == text_screen_->generation() && same_phase) return;
+    upload_text(*text_screen_, phase);
+    render();
+}
+
+void WindowDisplay::upload_text(const TextScreen& screen, BlinkPhase phase)
+{
+    void* memory = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(text_.get(), nullptr, &memory, &pitch) != 0) return;
+    draw_text_image(screen, phase, static_cast<std::uint32_t*>(memory), pitch / 4);
+    SDL_UnlockTexture(text_.get());
+    text_generation_ = screen.generation();
+    text_phase_ = phase;
+}
+
+void WindowDisplay::hold(const TextScreen& screen)
+{
+    graphics_ = false;
+    present_text(screen);
+    // Only a key or a click made from now on dismisses the screen.
+    events_.start_picture();
+    events_.take_buttons();
+    for (;;) {
+        wait_events(blink_check_ms);
+        refresh_text();
+        if (events_.next_key() || events_.take_buttons() != 0 || events_.close_requested()) return;
+    }
 }
 
 void WindowDisplay::present(const Screen& screen, std::optional<MouseState> pointer)
@@ -168,8 +256,19 @@ std::optional<KeyPress> WindowDisplay::wait_key(int timeout_ms)
 {
     pump();
     if (auto key = events_.next_key()) return key;
-    wait_events(timeout_ms);
-    return events_.next_key();
+    if (!showing_text()) {
+        wait_events(timeout_ms);
+        return events_.next_key();
+    }
+    // The cursor blinks while the console waits.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        refresh_text();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return std::nullopt;
+        wait_events(static_cast<int>(std::min<long long>(left, blink_check_ms)));
+        if (auto key = events_.next_key()) return key;
+    }
 }
 
 std::optional<KeyPress> WindowDisplay::poll_key()
@@ -278,7 +377,15 @@ void WindowDisplay::render()
     SDL_Renderer* renderer = renderer_.get();
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    if (uploaded_generation_) {
+    if (showing_text()) {
+        if (text_generation_) {
+            int width = 0, height = 0;
+            SDL_GetRendererOutputSize(renderer, &width, &height);
+            const PictureBox box = fit_text_screen(width, height);
+            const SDL_Rect where{box.x, box.y, box.width, box.height};
+            SDL_RenderCopy(renderer, text_.get(), nullptr, &where);
+        }
+    } else if (uploaded_generation_) {
         int width = 0, height = 0;
         SDL_GetRendererOutputSize(renderer, &width, &height);
         const PictureBox box = fit_picture(width, height);
@@ -329,7 +436,7 @@ SdlPointer<SDL_Texture> make_arrow(SDL_Renderer* renderer)
     return arrow;
 }
 
-std::unique_ptr<Display> open(const char* title, std::string& why_not)
+std::unique_ptr<Display> open(const char* title, bool whole_console, std::string& why_not)
 {
     // SDL would take SIGINT and SIGTERM for itself; the program's own
     // handlers restore the terminal.
@@ -351,29 +458,38 @@ std::unique_ptr<Display> open(const char* title, std::string& why_not)
         return nullptr;
     };
 
+    // A window that shows the text screen is sized for it, and mode 19
+    // fits in it as well.
+    const int unit_width = whole_console ? text_logical_width : logical_width;
+    const int unit_height = whole_console ? text_logical_height : logical_height;
     int scale = 1;
     SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) scale = first_window_scale(desktop.w, desktop.h);
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+        scale = first_window_scale(desktop.w, desktop.h, unit_width, unit_height);
     SdlPointer<SDL_Window> window(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                                   logical_width * scale, logical_height * scale,
+                                                   unit_width * scale, unit_height * scale,
                                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
     if (!window) return fail("cannot open a window");
     SdlPointer<SDL_Renderer> renderer(SDL_CreateRenderer(window.get(), -1, 0));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer) return fail("cannot draw in a window");
-    SdlPointer<SDL_Texture> picture(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888,
-                                                      SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height));
-    if (!picture) return fail("cannot draw in a window");
-    SdlPointer<SDL_Texture> arrow = make_arrow(renderer.get());
-    if (!arrow) return fail("cannot draw in a window");
+    Textures textures;
+    textures.picture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             screen_width, screen_height));
+    if (whole_console)
+        textures.text.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                              text_image_width, text_image_height));
+    textures.arrow = make_arrow(renderer.get());
+    if (!textures.picture || !textures.arrow || (whole_console && !textures.text))
+        return fail("cannot draw in a window");
     SDL_StartTextInput();
     return std::make_unique<WindowDisplay>(std::move(session), std::move(window), std::move(renderer),
-                                           std::move(picture), std::move(arrow));
+                                           std::move(textures));
 }
 
 } // namespace
 
-std::unique_ptr<Display> open_window_display(const char* title, std::string& why_not)
+std::unique_ptr<Display> open_window_display(const char* title, bool whole_console, std::string& why_not)
 {
     // Without a desktop named in the environment there is nothing to open a
     // window on; asking SDL anyway could take over the console's screen.
@@ -385,7 +501,7 @@ std::unique_ptr<Display> open_window_display(const char* title, std::string& why
     // that is not there prints complaints to standard error.
     if (!has_value("SDL_VIDEODRIVER") && has_value("DISPLAY") != has_value("WAYLAND_DISPLAY"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, has_value("DISPLAY") ? "x11" : "wayland");
-    return open(title, why_not);
+    return open(title, whole_console, why_not);
 }
 
 } // namespace pc

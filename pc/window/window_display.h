@@ -1,8 +1,11 @@
 // The screen in a window on the desktop, with the window's keys, mouse and
 // sound.
 //
-// The window opens hidden and shows only while the program is in mode 19,
-// so that the plotter's dialogue stays in its terminal.  The picture keeps
+// As a display beside a console in the terminal, the window opens hidden
+// and shows only while the program is in mode 19, so that the plotter's
+// dialogue stays in its terminal and the window never takes its keys.
+// As the whole console, it opens at once and shows the text screen
+// whenever mode 19 is off; closing it is then for good.  The picture keeps
 // the shape of a 4:3 monitor at whole multiples of 320 x 240 where the
 // window allows, between black bars; Alt+Enter fills the desktop.  The
 // program's mouse pointer is drawn over the picture, never into the screen.
@@ -20,6 +23,6 @@ namespace pc {
 // Null, with the reason in why_not, when no window can be opened: no
 // desktop named in the environment (DISPLAY, WAYLAND_DISPLAY or
 // SDL_VIDEODRIVER), or one that cannot be reached.  Quiet either way.
-std::unique_ptr<Display> open_window_display(const char* title, std::string& why_not);
+std::unique_ptr<Display> open_window_display(const char* title, bool whole_console, std::string& why_not);
 
 } // namespace pc
