@@ -9,7 +9,11 @@
 #include <map>
 #include <unistd.h>
 
+#include "pc/font/font.h"
+#include "pc/font/text_image.h"
 #include "pc/screen.h"
+#include "pc/testing/run_process.h"
+#include "pc/text_screen.h"
 #include "pc/window/window_mapping.h"
 #include "x_server.h"
 
@@ -18,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pc::window::testing;
 using pc::window::fit_picture;
+using pc::window::fit_text_screen;
 using pc::window::PictureBox;
 using std::chrono::milliseconds;
 
@@ -158,6 +163,59 @@ std::string wait_for_picture(const Desktop& desktop, const std::string& window, 
     return difference;
 }
 
+// Empty when the screenshot shows the text screen: in every cell but the
+// cursor's, light grey where the 16-row glyph has its pixels and black
+// elsewhere, the ninth column black but for the line-drawing characters,
+// all where the 4:3 layout puts the 720 x 400 pixels in a window this size.
+std::string compare_with_text(const Image& shot, const pc::TextScreen& expected)
+{
+    const PictureBox box = fit_text_screen(shot.width, shot.height);
+    int wrong = 0;
+    std::string first;
+    for (int row = 0; row < pc::text_rows; ++row)
+        for (int column = 0; column < pc::text_columns; ++column) {
+            if (row == expected.cursor_row() && column == expected.cursor_column()) continue;
+            const std::uint8_t code = expected.cell(column, row).character;
+            const auto& glyph = pc::tall_glyph(code);
+            for (int line = 0; line < pc::text_cell_height; ++line)
+                for (int x = 0; x < pc::text_cell_width; ++x) {
+                    const int bit = x < 8 ? x : code >= 192 && code <= 223 ? 7 : -1;
+                    const bool lit = bit >= 0 && (glyph[static_cast<std::size_t>(line)] & (0x80 >> bit));
+                    const int px = column * pc::text_cell_width + x, py = row * pc::text_cell_height + line;
+                    const int wx = box.x + (2 * px + 1) * box.width / (2 * pc::text_image_width);
+                    const int wy = box.y + (2 * py + 1) * box.height / (2 * pc::text_image_height);
+                    if (shot.at(wx, wy) == (lit ? 0xAAAAAAu : 0u)) continue;
+                    if (wrong++ == 0)
+                        first = "cell " + std::to_string(column) + "," + std::to_string(row) + " line " +
+                                std::to_string(line) + " column " + std::to_string(x);
+                }
+        }
+    if (wrong > 0) return std::to_string(wrong) + " pixels differ, first in " + first;
+    return "";
+}
+
+pc::TextScreen text_screen_of(const std::string& transcript)
+{
+    pc::TextScreen screen;
+    screen.clear();
+    screen.write(transcript);
+    return screen;
+}
+
+std::string wait_for_text(const Desktop& desktop, const std::string& window, const pc::TextScreen& expected)
+{
+    std::string difference = "no screenshot";
+    wait_until(
+        [&] {
+            std::string error;
+            const auto shot = screenshot(desktop, window, error);
+            difference = shot ? compare_with_text(*shot, expected) : error;
+            return difference.empty();
+        },
+        step_limit);
+    return difference;
+}
+
 TEST_F(PlotterWindow, ShowsThePictureItSavesAtEverySize)
 {
     const fs::path frames = work / "frames";
@@ -211,14 +269,125 @@ TEST_F(PlotterWindow, TheCloseButtonEndsThePictureAndTheDialogueGoesOn)
     EXPECT_EQ(read_file(work / "stderr"), "");
 }
 
+constexpr const char* title = "                             Three Dimensional Plot\n\n\n\n";
+
+// The whole dialogue typed into the window, with its checks, one view and
+// the Again key, against the same answers piped: the same frames and the
+// same output.
+TEST_F(PlotterWindow, TheWindowConsoleTypesTheDialogueAsAPipeWouldGiveIt)
+{
+    const fs::path piped_frames = work / "piped-frames", frames = work / "frames";
+    const auto piped = pc::testing::run_process(
+        PLOT3D_BINARY, {"--display=none", "--frames=" + piped_frames.string()},
+        "-1 1 -1 1\n1\n64\n129\n16\n16\n30 45\nxn", work / "piped");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+
+    // Standard input is /dev/null, as a desktop's launcher leaves it.
+    start({PLOT3D_BINARY, "--display=window", "--console=window", "--frames=" + frames.string()}, false);
+    const auto window = desktop->find_window("plot3d", true, window_limit);
+    ASSERT_TRUE(window) << read_file(work / "stderr");
+    ASSERT_TRUE(desktop->focus(*window));
+    ASSERT_TRUE(output_has("Smallest value for x?  "));
+    ASSERT_TRUE(desktop->type("-1 1 -1 1"));
+    ASSERT_TRUE(desktop->keys({"Return"}));
+    ASSERT_TRUE(desktop->type("1"));
+    ASSERT_TRUE(desktop->keys({"Return"}));
+    ASSERT_TRUE(output_has("divisions\nNumber of divisions for x?  "));
+    // The dialogue so far, with the typed answers where they were echoed.
+    const std::string dialogue =
+        std::string(title) + "Smallest value for x?  -1 1 -1 1\n" +
+        "Largest value for x?  Smallest value for y?  Largest value for y?  Number of divisions for x?  1\n" +
+        "? there must be at least 2 divisions\nNumber of divisions for x?  ";
+    EXPECT_EQ(wait_for_text(*desktop, *window, text_screen_of(dialogue)), "");
+
+    // The second answer for y has a mistyped digit, erased.
+    for (const char* answer : {"64", "129", "16"}) {
+        ASSERT_TRUE(desktop->type(answer));
+        ASSERT_TRUE(desktop->keys({"Return"}));
+    }
+    ASSERT_TRUE(desktop->type("17"));
+    ASSERT_TRUE(desktop->keys({"BackSpace"}));
+    ASSERT_TRUE(desktop->type("6"));
+    ASSERT_TRUE(desktop->keys({"Return"}));
+    ASSERT_TRUE(desktop->type("30 45"));
+    ASSERT_TRUE(desktop->keys({"Return"}));
+    std::optional<Image> frame;
+    std::string error;
+    ASSERT_TRUE(wait_until([&] { return (frame = read_png(frames / "frame-0001.png", error)).has_value(); },
+                           step_limit))
+        << read_file(work / "stdout");
+    ASSERT_TRUE(desktop->type("x"));
+    ASSERT_TRUE(output_has("Again (y or n)?  "));
+    ASSERT_TRUE(desktop->type("n"));
+    ASSERT_TRUE(output_has("Again (y or n)?  n\n"));
+
+    // The window keeps the last screen until a key.
+    EXPECT_EQ(wait_for_text(*desktop, *window, text_screen_of(std::string(title) + "Again (y or n)?  n\n")), "");
+    EXPECT_FALSE(program->wait(milliseconds(500)));
+    ASSERT_TRUE(desktop->keys({"Return"}));
+    EXPECT_EQ(program->wait(step_limit), 0);
+    EXPECT_EQ(read_file(work / "stderr"), "");
+    EXPECT_EQ(read_file(work / "stdout"), piped.out);
+    EXPECT_EQ(read_file(frames / "frame-0001.png"), read_file(piped_frames / "frame-0001.png"));
+    EXPECT_FALSE(fs::exists(frames / "frame-0002.png"));
+}
+
+TEST_F(PlotterWindow, ClosingTheWindowConsoleEndsTheInput)
+{
+    start({PLOT3D_BINARY, "--console=window"}, false);
+    const auto window = desktop->find_window("plot3d", true, window_limit);
+    ASSERT_TRUE(window) << read_file(work / "stderr");
+    ASSERT_TRUE(output_has("Smallest value for x?  "));
+    ASSERT_TRUE(desktop->request_close(*window));
+    EXPECT_EQ(program->wait(step_limit), 1);
+    EXPECT_EQ(read_file(work / "stderr"), "plot3d: end of input\n");
+}
+
+// With the console in the terminal, the window shows only pictures, and a
+// key that reaches it while it is hidden is for no picture.
+TEST_F(PlotterWindow, AKeySentToTheHiddenWindowDoesNotEndTheNextPicture)
+{
+    const fs::path frames = work / "frames";
+    start_plotter({"--frames=" + frames.string()});
+    const auto window = desktop->find_window("plot3d", false, window_limit);
+    ASSERT_TRUE(window) << read_file(work / "stderr");
+    ASSERT_TRUE(program->write_input("-1 1 -1 1 16 16\n30 45\n"));
+    ASSERT_TRUE(wait_until([&] { return fs::exists(frames / "frame-0001.png"); }, step_limit));
+    ASSERT_TRUE(program->write_input("x"));
+    ASSERT_TRUE(output_has("Again (y or n)?  "));
+    EXPECT_FALSE(desktop->has_visible_window("plot3d"));
+    ASSERT_TRUE(desktop->keys_to_window(*window, {"a", "b"}));
+
+    ASSERT_TRUE(program->write_input("y60 30\n"));
+    ASSERT_TRUE(wait_until([&] { return fs::exists(frames / "frame-0002.png"); }, step_limit));
+    std::this_thread::sleep_for(milliseconds(1000));
+    auto agains = [&] {
+        const std::string out = read_file(work / "stdout");
+        int count = 0;
+        for (auto at = out.find("Again"); at != std::string::npos; at = out.find("Again", at + 1)) ++count;
+        return count;
+    };
+    EXPECT_EQ(agains(), 1);
+    EXPECT_TRUE(desktop->has_visible_window("plot3d"));
+
+    ASSERT_TRUE(program->write_input("x"));
+    ASSERT_TRUE(wait_until([&] { return agains() == 2; }, step_limit));
+    ASSERT_TRUE(program->write_input("n"));
+    program->close_input();
+    EXPECT_EQ(program->wait(step_limit), 0);
+    EXPECT_EQ(read_file(work / "stderr"), "");
+}
+
 // --- The installer --------------------------------------------------------
 
 class InstallerWindow : public InWindow {
 protected:
+    // Standard input is /dev/null, which would make the window the
+    // console; a later --console in options wins.
     void start_installer(const std::vector<std::string>& options = {})
     {
         fs::create_directories(work / "target");
-        std::vector<std::string> command{DISK_DIR "/install", "--display=window",
+        std::vector<std::string> command{DISK_DIR "/install", "--display=window", "--console=terminal",
                                          "--target=" + (work / "target").string(),
                                          "--trace=" + (work / "trace").string()};
         command.insert(command.end(), options.begin(), options.end());
@@ -351,6 +520,25 @@ TEST_F(InstallerWindow, NothingTickedBeepsAndTheCloseButtonQuits)
     const std::string trace = read_file(work / "trace");
     EXPECT_EQ(trace.find("INST2.IMG"), std::string::npos) << trace;
     EXPECT_TRUE(fs::is_empty(work / "target"));
+}
+
+// The report of an installer whose console is the window stays in it
+// until a key.
+TEST_F(InstallerWindow, TheWindowConsoleKeepsTheReportUntilAKey)
+{
+    fs::create_directories(work / "empty");
+    start_installer({"--console=window", "--source=" + (work / "empty").string()});
+    const std::string report = "Error 1 during install.\nInstall Drive: A:\nInstall Path : C:\\ZED3D\\\n";
+    ASSERT_TRUE(output_has(report));
+    const auto window = desktop->find_window("install", true, window_limit);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(wait_for_text(*desktop, *window, text_screen_of(report)), "");
+    EXPECT_FALSE(program->wait(milliseconds(500)));
+    ASSERT_TRUE(desktop->focus(*window));
+    ASSERT_TRUE(desktop->keys({"space"}));
+    EXPECT_TRUE(program->wait(step_limit));
+    EXPECT_EQ(read_file(work / "stdout"), report);
+    EXPECT_EQ(read_file(work / "stderr"), "");
 }
 
 } // namespace

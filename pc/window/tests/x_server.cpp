@@ -306,6 +306,13 @@ bool Desktop::keys(const std::vector<std::string>& names) const
     return xdotool(arguments);
 }
 
+bool Desktop::keys_to_window(const std::string& window, const std::vector<std::string>& names) const
+{
+    std::vector<std::string> arguments{"key", "--window", window};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    return xdotool(arguments);
+}
+
 bool Desktop::type(const std::string& text) const { return xdotool({"type", "--", text}); }
 
 bool Desktop::request_close(const std::string& window) const

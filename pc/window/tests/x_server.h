@@ -119,6 +119,8 @@ public:
     bool move_to_screen_pixel(const std::string& window, int x, int y) const;
     bool click_screen_pixel(const std::string& window, int x, int y) const;
     bool keys(const std::vector<std::string>& names) const;
+    // Keys sent to the window whether or not it is shown or has the focus.
+    bool keys_to_window(const std::string& window, const std::vector<std::string>& names) const;
     bool type(const std::string& text) const;
     // As the close button of a window manager does: WM_DELETE_WINDOW.
     bool request_close(const std::string& window) const;
