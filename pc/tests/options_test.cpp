@@ -26,6 +26,9 @@ TEST(PlatformOptions, ReadsDisplayAndFrames)
     EXPECT_EQ(parse({}).options.display, pc::DisplayChoice::automatic);
     EXPECT_EQ(parse({"--display=terminal"}).options.display, pc::DisplayChoice::terminal);
     EXPECT_EQ(parse({"--display=window"}).options.display, pc::DisplayChoice::window);
+    EXPECT_EQ(parse({}).options.console, pc::ConsoleChoice::automatic);
+    EXPECT_EQ(parse({"--console=window"}).options.console, pc::ConsoleChoice::window);
+    EXPECT_EQ(parse({"--console=terminal"}).options.console, pc::ConsoleChoice::terminal);
 }
 
 TEST(PlatformOptions, HelpAndVersionWin)
@@ -42,6 +45,7 @@ TEST(PlatformOptions, RefusesWhatItDoesNotKnow)
     } cases[] = {
         {"--bogus", "unknown option '--bogus'"},
         {"--display=vga", "unknown display 'vga'"},
+        {"--console=none", "unknown console 'none'"},
         {"--frames=", "unknown option '--frames='"},
         {"picture", "unexpected argument 'picture'"},
     };
@@ -55,7 +59,7 @@ TEST(PlatformOptions, RefusesWhatItDoesNotKnow)
 TEST(PlatformOptions, UsageNamesEveryOption)
 {
     const std::string usage = pc::usage_text("plot3d", "Draws.");
-    for (const char* option : {"--display=window|terminal|none", "--frames=DIR", "--help", "--version"})
+    for (const char* option : {"--display=window|terminal|none", "--console=terminal|window", "--frames=DIR", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.rfind("Usage: plot3d [OPTION]...\nDraws.\n", 0), 0u);
 }

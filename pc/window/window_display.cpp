@@ -25,6 +25,9 @@ constexpr auto keep_alive_interval = std::chrono::milliseconds(1000 / 30);
 // short enough that the program answers at once, long enough that an idle
 // screen costs next to nothing.
 constexpr int idle_wait_ms = 10;
+// The BIOS's beep for the bell character.
+constexpr int bell_frequency = 896;
+constexpr double bell_seconds = 0.12;
 // How often a window showing text looks at the clock for the cursor's
 // blink while it waits.
 constexpr int blink_check_ms = 20;
@@ -144,6 +147,7 @@ private:
     const TextScreen* text_screen_ = nullptr;
     std::optional<std::uint64_t> text_generation_;
     BlinkPhase text_phase_;
+    std::uint64_t bells_heard_ = 0;
     Clock::time_point started_ = Clock::now();
     std::optional<std::uint64_t> uploaded_generation_;
     std::optional<MouseState> pointer_;
@@ -200,6 +204,10 @@ void WindowDisplay::present_text(const TextScreen& screen)
 void WindowDisplay::refresh_text()
 {
     if (!showing_text() || !text_screen_) return;
+    if (text_screen_->bells() != bells_heard_) {
+        bells_heard_ = text_screen_->bells();
+        speaker_.play(bell_frequency, bell_seconds);
+    }
     const BlinkPhase phase =
         blink_phase_at(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_));
     const bool same_phase =

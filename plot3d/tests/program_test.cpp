@@ -124,6 +124,16 @@ TEST(Program, AWindowItCannotOpenFallsBackWithOneLine)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.out.find("Again (y or n)?  n\n"), std::string::npos);
+
+    // Without a window, the console asked for in one stays in the terminal.
+    const Finished moved = run_plot3d({"--console=window"}, "0 1 0 1 2 2\n0 0\n\nn");
+    EXPECT_EQ(moved.status, 0);
+    EXPECT_EQ(moved.err, "plot3d: no window for the console; it stays in the terminal\n");
+    EXPECT_EQ(moved.out, run.out);
+    // A display that is no window cannot hold it.
+    const Finished refused = run_plot3d({"--console=window", "--display=none"}, "");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "plot3d: --console=window needs --display=window\n");
 }
 
 struct SignalCase {
