@@ -150,15 +150,15 @@ int Machine::get_key(bool echo)
         pending_scan_.reset();
         return echo_key(scan, echo);
     }
-    // The console's own keys, from the display or the terminal, take care
-    // of the echo and of extended keys themselves.
-    if (!input_ && console_on_display()) return console_.read_key(echo);
     std::optional<KeyPress> press;
     if (input_) {
         // The devices pace themselves: a terminal waits a little when quiet,
         // a script answers at once.
         while (!(press = input_->poll_key())) {
         }
+    } else if (console_on_display()) {
+        // The console's keys are the display's; the console echoes them and
+        // splits extended keys itself.
     } else if (graphics_ && display_->takes_keys()) {
         // The key that ends a picture may come from the window or from the
         // console, whichever has one first.

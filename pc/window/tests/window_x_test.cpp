@@ -279,7 +279,7 @@ TEST_F(PlotterWindow, TheWindowConsoleTypesTheDialogueAsAPipeWouldGiveIt)
     const fs::path piped_frames = work / "piped-frames", frames = work / "frames";
     const auto piped = pc::testing::run_process(
         PLOT3D_BINARY, {"--display=none", "--frames=" + piped_frames.string()},
-        "-1 1 -1 1\n1\n64\n129\n16\n16\n30 45\nxn", work / "piped");
+        "-1 1 -1 1\n1\n64\n129\n16\n16\n30 45\nx\nn\n", work / "piped");
     ASSERT_EQ(piped.status, 0) << piped.err;
 
     // Standard input is /dev/null, as a desktop's launcher leaves it.
@@ -353,12 +353,12 @@ TEST_F(PlotterWindow, AKeySentToTheHiddenWindowDoesNotEndTheNextPicture)
     ASSERT_TRUE(window) << read_file(work / "stderr");
     ASSERT_TRUE(program->write_input("-1 1 -1 1 16 16\n30 45\n"));
     ASSERT_TRUE(wait_until([&] { return fs::exists(frames / "frame-0001.png"); }, step_limit));
-    ASSERT_TRUE(program->write_input("x"));
+    ASSERT_TRUE(program->write_input("x\n"));
     ASSERT_TRUE(output_has("Again (y or n)?  "));
     EXPECT_FALSE(desktop->has_visible_window("plot3d"));
     ASSERT_TRUE(desktop->keys_to_window(*window, {"a", "b"}));
 
-    ASSERT_TRUE(program->write_input("y60 30\n"));
+    ASSERT_TRUE(program->write_input("y\n60 30\n"));
     ASSERT_TRUE(wait_until([&] { return fs::exists(frames / "frame-0002.png"); }, step_limit));
     std::this_thread::sleep_for(milliseconds(1000));
     auto agains = [&] {
@@ -370,9 +370,9 @@ TEST_F(PlotterWindow, AKeySentToTheHiddenWindowDoesNotEndTheNextPicture)
     EXPECT_EQ(agains(), 1);
     EXPECT_TRUE(desktop->has_visible_window("plot3d"));
 
-    ASSERT_TRUE(program->write_input("x"));
+    ASSERT_TRUE(program->write_input("x\n"));
     ASSERT_TRUE(wait_until([&] { return agains() == 2; }, step_limit));
-    ASSERT_TRUE(program->write_input("n"));
+    ASSERT_TRUE(program->write_input("n\n"));
     program->close_input();
     EXPECT_EQ(program->wait(step_limit), 0);
     EXPECT_EQ(read_file(work / "stderr"), "");
