@@ -24,6 +24,23 @@ TEST(FitPicture, WholeMultiplesCentredAndFractionsBelowOne)
     for (const Case& c : cases) EXPECT_EQ(fit_picture(c.width, c.height), c.box) << c.width << " x " << c.height;
 }
 
+TEST(FitTextScreen, WholeMultiplesOf720By540)
+{
+    struct Case {
+        int width, height;
+        PictureBox box;
+    };
+    const Case cases[] = {
+        {720, 540, {0, 0, 720, 540}},   {1440, 1080, {0, 0, 1440, 1080}}, {1000, 700, {140, 80, 720, 540}},
+        {1439, 1079, {359, 269, 720, 540}}, {640, 480, {0, 0, 640, 480}},  {800, 400, {133, 0, 533, 400}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fit_text_screen(c.width, c.height), c.box) << c.width << " x " << c.height;
+    // The first window of a whole console holds the text screen once on
+    // a common desktop, twice on a large one.
+    EXPECT_EQ(first_window_scale(1280, 1024, text_logical_width, text_logical_height), 1);
+    EXPECT_EQ(first_window_scale(3840, 2160, text_logical_width, text_logical_height), 2);
+}
+
 TEST(ScreenPixelAt, WindowPointsToScreenPixels)
 {
     struct Case {
