@@ -249,7 +249,7 @@ public:
         machine_ = std::make_unique<pc::Machine>(pc::Console(fileno(input_.get()), output_.get(), "install"),
                                                  pc::make_null_display());
         auto drives = std::make_unique<pc::dos::Drives>();
-        drives->mount('A', disk);
+        drives->mount('A', disk, pc::dos::Protection::write_protected);
         drives->mount('C', target);
         machine_->set_drives(std::move(drives), "A:\\INSTALL.EXE");
         pc::set_machine(machine_.get());

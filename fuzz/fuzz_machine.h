@@ -75,7 +75,7 @@ public:
         machine_ = std::make_unique<pc::Machine>(pc::Console(input, null_output(), "install"),
                                                  std::make_unique<QuietDisplay>());
         auto drives = std::make_unique<pc::dos::Drives>();
-        drives->mount('A', disk_);
+        drives->mount('A', disk_, pc::dos::Protection::write_protected);
         drives->mount('C', target_);
         machine_->set_drives(std::move(drives), "A:\\INSTALL.EXE");
         pc::set_machine(machine_.get());

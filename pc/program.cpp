@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "pc/dos/dos_files.h"
@@ -39,17 +40,29 @@ struct DisplayPick {
 
 namespace fs = std::filesystem;
 
-// A: is the installation disk, by default the program's own directory;
-// C: the target, by default the current directory.
-std::unique_ptr<dos::Drives> mount_drives(const PlatformOptions& options)
+// A: is the installation disk, by default the program's own directory,
+// and write-protected; C: the target, by default the current directory.
+// Null, with a line in `error`, when a directory cannot be used.
+std::unique_ptr<dos::Drives> mount_drives(const PlatformOptions& options, std::string& error)
 {
     auto drives = std::make_unique<dos::Drives>();
     std::error_code failure;
+    fs::path current = fs::current_path(failure);
+    if (failure && (!options.source_directory || !options.target_directory)) {
+        error = "cannot find the current directory: " + failure.message();
+        return nullptr;
+    }
     fs::path own_directory = fs::read_symlink("/proc/self/exe", failure).parent_path();
-    if (failure) own_directory = fs::current_path();
-    drives->mount('A', options.source_directory ? fs::path(*options.source_directory) : own_directory);
-    drives->mount('C', options.target_directory ? fs::path(*options.target_directory) : fs::current_path());
-    for (const auto& [letter, directory] : options.mounts) drives->mount(letter, directory);
+    if (failure) own_directory = current;
+    try {
+        drives->mount('A', options.source_directory ? fs::path(*options.source_directory) : own_directory,
+                      dos::Protection::write_protected);
+        drives->mount('C', options.target_directory ? fs::path(*options.target_directory) : current);
+        for (const auto& [letter, directory] : options.mounts) drives->mount(letter, directory);
+    } catch (const std::system_error& refused) {
+        error = std::string("cannot use ") + refused.what();
+        return nullptr;
+    }
     return drives;
 }
 
@@ -246,6 +259,17 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)())
         }
     }
 
+    // Before the terminal is touched, so a failure leaves it as it was.
+    std::unique_ptr<dos::Drives> drives;
+    if (info.uses_drives) {
+        std::string error;
+        drives = mount_drives(options, error);
+        if (!drives) {
+            std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+            return 2;
+        }
+    }
+
     std::string error;
     const bool console_wanted_in_window = console_in_window(options, error);
     if (!error.empty()) {
@@ -266,7 +290,7 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)())
     machine.set_trace(std::move(trace));
     machine.set_input(std::move(input));
     machine.set_recorder(std::move(recorder));
-    if (info.uses_drives) machine.set_drives(mount_drives(options), "A:\\INSTALL.EXE");
+    if (drives) machine.set_drives(std::move(drives), "A:\\INSTALL.EXE");
     set_machine(&machine);
     // The machine is gone for end_of_run() however this returns, an
     // exception included.

@@ -20,7 +20,8 @@ struct SmallDisk {
     }
     ~SmallDisk()
     {
-        if (real) umount(directory.c_str());
+        // Detached, since the drives still hold its root open.
+        if (real) umount2(directory.c_str(), MNT_DETACH);
     }
     fs::path directory;
     bool real = false;

@@ -107,7 +107,7 @@ public:
         machine_->set_input(std::make_unique<pc::input::ScriptedInput>(std::move(parsed.events), errors_));
         machine_->set_trace(std::make_unique<pc::Trace>(trace_file_));
         auto drives = std::make_unique<pc::dos::Drives>();
-        drives->mount('A', disk());
+        drives->mount('A', disk(), pc::dos::Protection::write_protected);
         drives->mount('C', target());
         for (const auto& [letter, directory] : mounts) drives->mount(letter, directory);
         machine_->set_drives(std::move(drives), "A:\\INSTALL.EXE");

@@ -1,7 +1,8 @@
 // DOS drives and file handles over host directories.
 //
-// Drives maps the letters A..Z to host directories and turns DOS paths
-// into host paths that never leave the mounted directory. FileServices
+// Drives maps the letters A..Z to host directories, held open by
+// descriptor, and resolves DOS paths to names that never leave the
+// mounted directory. FileServices
 // offers the INT 21h style handle calls (open, create, read, write,
 // close, mkdir) on top of it.
 #pragma once
@@ -18,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/dos/beneath.h"
+
 namespace pc::dos {
 
 enum class ResolveFailure { none, not_mounted, invalid_name, outside_drive };
@@ -25,33 +28,71 @@ enum class ResolveFailure { none, not_mounted, invalid_name, outside_drive };
 // "not mounted", "invalid name", "outside drive" (empty for none).
 std::string_view describe(ResolveFailure failure);
 
+// A DOS path located on its drive, as it looked while it was resolved.
+// Operations open `relative` again beneath the drive's root descriptor,
+// so whatever changed since can never lead them outside the drive.
 struct Resolved {
-    std::filesystem::path host; // empty on failure
+    std::filesystem::path host; // the root joined with `relative`; empty on failure
     ResolveFailure failure = ResolveFailure::none;
+    char drive = 0;           // 'A'..'Z'
+    std::string relative;     // host names joined by "/", empty for the root
 
     bool ok() const { return failure == ResolveFailure::none; }
+    std::string parent() const; // `relative` without its last name
+    std::string leaf() const;   // its last name, empty for the root
 };
+
+// A write-protected drive opens its files for reading only and refuses
+// to create files or directories, as a write-protected floppy does.
+enum class Protection { writable, write_protected };
 
 class Drives {
 public:
+    Drives() = default;
+    Drives(const Drives&) = delete;
+    Drives& operator=(const Drives&) = delete;
+
     // Letters are case-insensitive; anything but A..Z throws
-    // std::invalid_argument. Mounting a letter again replaces it.
-    void mount(char letter, const std::filesystem::path& host_dir);
+    // std::invalid_argument. The directory is opened here and used by
+    // its descriptor from then on; one that cannot be opened, or whose
+    // place the host cannot name, throws std::system_error. Mounting a
+    // letter again replaces it.
+    void mount(char letter, const std::filesystem::path& host_dir, Protection protection = Protection::writable);
 
     // The mounted directory, or nullptr when the letter is not mounted.
     const std::filesystem::path* root(char letter) const;
+    // Its open descriptor, or -1.
+    int root_descriptor(char letter) const;
+    bool write_protected(char letter) const;
 
     // "\" and "/" separate; no drive letter means A:; the current
-    // directory of every drive is its root. Existing components are
-    // matched case-insensitively, new ones keep the spelling given.
-    // ".." stops at the root. A symlink is followed only when it leads
-    // to a place inside the drive; one leading outside (or nowhere)
-    // fails with outside_drive. A successful result is always the
-    // mounted directory or a path inside it.
+    // directory of every drive is its root. Trailing dots and blanks of a
+    // name are dropped, as DOS stores it. Existing components are matched
+    // case-insensitively by listing their directory, new ones keep the
+    // spelling given. ".." stops at the root. A symlink is followed only
+    // when it is relative and leads to a place inside the drive; one
+    // leading outside (or nowhere) fails with outside_drive. A successful
+    // result is always the mounted directory or a path inside it.
     Resolved resolve(std::string_view dos_path) const;
 
+    // Opens `relative` beneath the drive's root (see open_beneath), never
+    // outside it; -1 with errno EBADF for a drive not mounted.
+    int open(char letter, std::string_view relative, int flags, mode_t mode = 0) const;
+
+    // For tests: the walk every open on these drives uses.
+    void use_walk(Walk walk) { walk_ = walk; }
+
 private:
-    std::array<std::optional<std::filesystem::path>, 26> roots_;
+    struct Drive {
+        std::filesystem::path root;
+        UniqueFd descriptor;
+        Protection protection = Protection::writable;
+    };
+
+    const Drive* drive(char letter) const;
+
+    std::array<std::optional<Drive>, 26> drives_;
+    Walk walk_ = Walk::automatic;
 };
 
 enum class AccessMode { read_only = 0, write_only = 1, read_write = 2 };

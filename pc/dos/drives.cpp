@@ -1,6 +1,12 @@
 #include "pc/dos/dos_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -39,35 +45,35 @@ bool same_name(std::string_view a, std::string_view b)
            });
 }
 
-// The host spelling of `name` in `dir`: the exact name when present,
-// otherwise the smallest case-insensitive match, so the choice does not
-// depend on the order the directory lists its entries.
-std::optional<std::string> find_entry(const fs::path& dir, const std::string& name)
+// The host spelling of `name` in the directory `dir`: the exact name
+// when present, otherwise the smallest case-insensitive match, so the
+// choice does not depend on the order the directory lists its entries.
+std::optional<std::string> find_entry(int dir, const std::string& name)
 {
-    std::error_code ec;
-    if (fs::symlink_status(dir / name, ec).type() != fs::file_type::not_found && !ec) return name;
-    std::optional<std::string> best;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (same_name(entry, name) && (!best || entry < *best)) best = std::move(entry);
+    struct stat st;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return std::nullopt;
+    DIR* entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return std::nullopt;
     }
+    std::optional<std::string> best;
+    while (const dirent* entry = ::readdir(entries)) {
+        std::string_view found = entry->d_name;
+        if (found == "." || found == "..") continue;
+        if (same_name(found, name) && (!best || found < *best)) best = std::string(found);
+    }
+    ::closedir(entries);
     return best;
 }
 
-bool inside(const fs::path& path, const fs::path& root)
+// DOS stores "READ.ME." and "READ.ME  " as READ.ME.
+std::string_view stored_name(std::string_view name)
 {
-    auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-    return r == root.end();
-}
-
-// Symlinks are the only way an existing host path can lead out of the
-// drive, since every component before this one was already checked.
-bool stays_inside(const fs::path& host, const fs::path& root)
-{
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(host, ec))) return true;
-    fs::path target = fs::canonical(host, ec);
-    return !ec && inside(target, root);
+    std::size_t end = name.find_last_not_of(". ");
+    return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
 }
 
 std::vector<std::string> components(std::string_view path, bool& valid)
@@ -85,9 +91,14 @@ std::vector<std::string> components(std::string_view path, bool& valid)
         }
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();
-        } else {
-            parts.emplace_back(part);
+            continue;
         }
+        std::string_view stored = stored_name(part);
+        if (stored.empty()) { // "...", " ": no name at all
+            valid = false;
+            return {};
+        }
+        parts.emplace_back(stored);
     }
     return parts;
 }
@@ -105,46 +116,106 @@ std::string_view describe(ResolveFailure failure)
     return "";
 }
 
-void Drives::mount(char letter, const fs::path& host_dir)
+void Drives::mount(char letter, const fs::path& host_dir, Protection protection)
 {
     auto index = drive_index(letter);
     if (!index) throw std::invalid_argument(std::string("not a drive letter: ") + letter);
-    // Canonical, so symlink targets can be compared against it.
-    fs::path root = fs::weakly_canonical(fs::absolute(host_dir));
-    if (!root.has_filename() && root.has_relative_path()) root = root.parent_path();
-    roots_[*index] = std::move(root);
+    UniqueFd descriptor(::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor) throw std::system_error(errno, std::generic_category(), host_dir.string());
+    // Only for showing: every operation goes through the descriptor.
+    std::error_code error;
+    fs::path root = fs::canonical(host_dir, error);
+    if (error) throw std::system_error(error, host_dir.string());
+    drives_[*index] = Drive{std::move(root), std::move(descriptor), protection};
+}
+
+const Drives::Drive* Drives::drive(char letter) const
+{
+    auto index = drive_index(letter);
+    if (!index || !drives_[*index]) return nullptr;
+    return &*drives_[*index];
 }
 
 const fs::path* Drives::root(char letter) const
 {
-    auto index = drive_index(letter);
-    if (!index || !roots_[*index]) return nullptr;
-    return &*roots_[*index];
+    const Drive* found = drive(letter);
+    return found ? &found->root : nullptr;
+}
+
+int Drives::root_descriptor(char letter) const
+{
+    const Drive* found = drive(letter);
+    return found ? found->descriptor.get() : -1;
+}
+
+bool Drives::write_protected(char letter) const
+{
+    const Drive* found = drive(letter);
+    return found && found->protection == Protection::write_protected;
+}
+
+int Drives::open(char letter, std::string_view relative, int flags, mode_t mode) const
+{
+    const Drive* found = drive(letter);
+    if (!found) {
+        errno = EBADF;
+        return -1;
+    }
+    return open_beneath(found->descriptor.get(), relative, flags, mode, walk_);
 }
 
 Resolved Drives::resolve(std::string_view dos_path) const
 {
     char letter = 'A';
     if (dos_path.size() >= 2 && dos_path[1] == ':' && drive_index(dos_path[0])) {
-        letter = dos_path[0];
+        letter = upper(dos_path[0]);
         dos_path.remove_prefix(2);
     }
-    const fs::path* base = root(letter);
-    if (!base) return {{}, ResolveFailure::not_mounted};
+    const Drive* base = drive(letter);
+    if (!base) return {{}, ResolveFailure::not_mounted, 0, {}};
 
     bool valid = true;
     std::vector<std::string> parts = components(dos_path, valid);
-    if (!valid) return {{}, ResolveFailure::invalid_name};
+    if (!valid) return {{}, ResolveFailure::invalid_name, 0, {}};
 
-    fs::path host = *base;
-    bool existing = true; // whether `host` exists, so its entries can be matched
+    Resolved where{base->root, ResolveFailure::none, letter, {}};
+    UniqueFd directory; // where the next name is looked up, while names exist
+    int lookup = base->descriptor.get();
     for (const std::string& part : parts) {
-        std::optional<std::string> match = existing ? find_entry(host, part) : std::nullopt;
-        existing = match.has_value();
-        host /= match ? *match : part;
-        if (existing && !stays_inside(host, *base)) return {{}, ResolveFailure::outside_drive};
+        std::optional<std::string> match = lookup >= 0 ? find_entry(lookup, part) : std::nullopt;
+        const std::string& name = match ? *match : part;
+        where.host /= name;
+        if (!where.relative.empty()) where.relative += '/';
+        where.relative += name;
+        if (!match) {
+            lookup = -1;
+            continue;
+        }
+        // Opened from the root, as every operation opens it, so a symlink
+        // counts only when it leads to a place inside the drive.
+        UniqueFd entry(open(letter, where.relative, O_PATH));
+        if (!entry) {
+            if (errno == EXDEV || errno == ELOOP || errno == ENOENT) return {{}, ResolveFailure::outside_drive, 0, {}};
+            lookup = -1;
+            continue;
+        }
+        struct stat st;
+        bool is_directory = ::fstat(entry.get(), &st) == 0 && S_ISDIR(st.st_mode);
+        directory = is_directory ? std::move(entry) : UniqueFd();
+        lookup = directory.get();
     }
-    return {host, ResolveFailure::none};
+    return where;
+}
+
+std::string Resolved::parent() const
+{
+    std::size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? std::string() : relative.substr(0, slash);
+}
+
+std::string Resolved::leaf() const
+{
+    return relative.substr(relative.rfind('/') + 1);
 }
 
 } // namespace pc::dos

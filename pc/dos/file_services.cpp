@@ -26,41 +26,35 @@ auto retry(Call call)
     return result;
 }
 
-int open_host(const std::filesystem::path& host, int flags, mode_t mode = 0)
-{
-    return retry([&] { return ::open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode); });
-}
-
-bool host_exists(const std::filesystem::path& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 bool writable(const struct stat& st)
 {
     return (st.st_mode & S_IWUSR) != 0;
 }
 
-// Why an open, create or mkdir of `host` failed with `error`, in the
+// Why an open, create or mkdir of `where` failed with `error`, in the
 // terms DOS uses (file not found, path not found, access denied).
-std::string reason_for(int error, const std::filesystem::path& host)
+std::string reason_for(int error, const Drives& drives, const Resolved& where)
 {
     switch (error) {
-    case ENOENT:
-        return host_exists(host.parent_path()) ? "no such file" : "path not found";
+    case ENOENT: {
+        UniqueFd parent(drives.open(where.drive, where.parent(), O_PATH | O_DIRECTORY));
+        return parent ? "no such file" : "path not found";
+    }
     case ENOTDIR: return "path not found";
     case EISDIR: return "is a directory";
     case EEXIST: return "exists";
     case EROFS: return "read-only";
+    case EXDEV:
+    case ELOOP: return "outside drive";
     case ENOSPC:
     case EDQUOT: return "disk full";
     case EMFILE:
     case ENFILE: return "too many open files";
     case EACCES:
     case EPERM: {
+        UniqueFd file(drives.open(where.drive, where.relative, O_PATH));
         struct stat st;
-        if (::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !writable(st)) return "read-only";
+        if (file && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && !writable(st)) return "read-only";
         return "access denied";
     }
     default: return std::strerror(error);
@@ -98,6 +92,32 @@ void make_blocking(int fd)
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+// A new empty file under `name` in `directory`, made under a temporary
+// name and renamed over the old entry, which then names nothing of ours.
+UniqueFd replace_entry(int directory, const std::string& name)
+{
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary =
+            ".dos-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        UniqueFd fd(retry([&] {
+            return ::openat(directory, temporary.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+        }));
+        if (!fd && errno == EEXIST) continue;
+        if (!fd) return fd;
+        if (::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {
+            int error = errno;
+            ::unlinkat(directory, temporary.c_str(), 0);
+            errno = error;
+            return UniqueFd();
+        }
+        return fd;
+    }
+    errno = EEXIST;
+    return UniqueFd();
+}
+
 bool disk_full(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
@@ -120,24 +140,22 @@ int FileServices::open_existing(std::string_view dos_path, AccessMode mode)
         return result;
     };
     if (!where.ok()) return done(-1, describe(where.failure));
+    if (mode != AccessMode::read_only && drives_.write_protected(where.drive)) return done(-1, "write-protected");
 
     int flags = mode == AccessMode::read_only ? O_RDONLY : mode == AccessMode::write_only ? O_WRONLY : O_RDWR;
-    int fd = open_host(where.host, flags | O_NONBLOCK);
-    if (fd < 0) return done(-1, reason_for(errno, where.host));
+    UniqueFd fd(drives_.open(where.drive, where.relative, flags | O_NONBLOCK));
+    if (!fd) return done(-1, reason_for(errno, drives_, where));
 
     struct stat st;
     std::string refusal;
-    if (::fstat(fd, &st) != 0) refusal = std::strerror(errno);
+    if (::fstat(fd.get(), &st) != 0) refusal = std::strerror(errno);
     else if (S_ISDIR(st.st_mode)) refusal = "is a directory";
     else if (!S_ISREG(st.st_mode)) refusal = "not a file";
     // Checked on the mode bits: root may write anything, DOS may not.
     else if (mode != AccessMode::read_only && !writable(st)) refusal = "read-only";
-    if (!refusal.empty()) {
-        ::close(fd);
-        return done(-1, refusal);
-    }
-    make_blocking(fd);
-    return done(add_handle(fd, st.st_dev, st.st_ino));
+    if (!refusal.empty()) return done(-1, refusal);
+    make_blocking(fd.get());
+    return done(add_handle(fd.release(), st.st_dev, st.st_ino));
 }
 
 int FileServices::create(std::string_view dos_path)
@@ -148,32 +166,44 @@ int FileServices::create(std::string_view dos_path)
         return result;
     };
     if (!where.ok()) return done(-1, describe(where.failure));
+    if (drives_.write_protected(where.drive)) return done(-1, "write-protected");
+    if (where.relative.empty()) return done(-1, "is a directory");
 
-    int fd = open_host(where.host, O_RDWR | O_CREAT | O_EXCL, 0644);
-    bool created = fd >= 0;
+    // The new name is made in the directory the parent's descriptor
+    // holds, so it lands where the path led, whatever is renamed meanwhile.
+    UniqueFd parent(drives_.open(where.drive, where.parent(), O_PATH | O_DIRECTORY));
+    if (!parent) return done(-1, errno == ENOENT ? "path not found" : reason_for(errno, drives_, where));
+    const std::string leaf = where.leaf();
+    UniqueFd fd(retry([&] {
+        return ::openat(parent.get(), leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                        0644);
+    }));
+    bool created = static_cast<bool>(fd);
     if (!created) {
-        if (errno != EEXIST) return done(-1, reason_for(errno, where.host));
+        if (errno != EEXIST) return done(-1, reason_for(errno, drives_, where));
         // An existing file is opened without O_TRUNC, so it can be
         // refused before a single byte of it is lost.
-        fd = open_host(where.host, O_RDWR | O_NONBLOCK);
-        if (fd < 0) return done(-1, reason_for(errno, where.host));
+        fd = UniqueFd(drives_.open(where.drive, where.relative, O_RDWR | O_NONBLOCK));
+        if (!fd) return done(-1, reason_for(errno, drives_, where));
     }
 
     struct stat st;
     std::string refusal;
-    if (::fstat(fd, &st) != 0) refusal = std::strerror(errno);
+    if (::fstat(fd.get(), &st) != 0) refusal = std::strerror(errno);
     else if (!S_ISREG(st.st_mode)) refusal = "not a file";
     else if (!created && !writable(st)) refusal = "read-only";
     else if (auto other = handle_of_file(st.st_dev, st.st_ino))
         refusal = "same file as handle " + std::to_string(*other);
-    else if (!created && retry([&] { return ::ftruncate(fd, 0); }) != 0)
-        refusal = reason_for(errno, where.host);
-    if (!refusal.empty()) {
-        ::close(fd);
-        return done(-1, refusal);
+    if (!refusal.empty()) return done(-1, refusal);
+    if (!created && st.st_nlink > 1) {
+        // Its other names keep their bytes: a new file takes this name.
+        fd = replace_entry(parent.get(), leaf);
+        if (!fd || ::fstat(fd.get(), &st) != 0) return done(-1, reason_for(errno, drives_, where));
+    } else if (!created && retry([&] { return ::ftruncate(fd.get(), 0); }) != 0) {
+        return done(-1, reason_for(errno, drives_, where));
     }
-    make_blocking(fd);
-    return done(add_handle(fd, st.st_dev, st.st_ino));
+    make_blocking(fd.get());
+    return done(add_handle(fd.release(), st.st_dev, st.st_ino));
 }
 
 long long FileServices::read(int handle, void* buffer, std::size_t count)
@@ -255,7 +285,11 @@ int FileServices::make_directory(std::string_view dos_path)
         return result;
     };
     if (!where.ok()) return done(-1, describe(where.failure));
-    if (::mkdir(where.host.c_str(), 0755) != 0) return done(-1, reason_for(errno, where.host));
+    if (drives_.write_protected(where.drive)) return done(-1, "write-protected");
+    if (where.relative.empty()) return done(-1, "exists");
+    UniqueFd parent(drives_.open(where.drive, where.parent(), O_PATH | O_DIRECTORY));
+    if (!parent) return done(-1, errno == ENOENT ? "path not found" : reason_for(errno, drives_, where));
+    if (::mkdirat(parent.get(), where.leaf().c_str(), 0755) != 0) return done(-1, reason_for(errno, drives_, where));
     return done(0);
 }
 

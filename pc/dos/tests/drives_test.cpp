@@ -20,7 +20,7 @@ bool inside(const fs::path& path, const fs::path& root)
     return r == root.end() && std::none_of(p, normal.end(), [](const fs::path& c) { return c == ".."; });
 }
 
-class DrivesTest : public ::testing::Test {
+class DrivesTest : public ::testing::TestWithParam<pc::dos::Walk> {
 protected:
     DrivesTest()
     {
@@ -29,6 +29,7 @@ protected:
         std::ofstream(disk() / "Sub" / "File.Txt") << "x";
         drives.mount('a', disk());
         drives.mount('C', target());
+        drives.use_walk(GetParam());
     }
     fs::path disk() const { return disk_dir.path(); }
     fs::path target() const { return target_dir.path(); }
@@ -37,7 +38,7 @@ protected:
     pc::dos::Drives drives;
 };
 
-TEST_F(DrivesTest, ResolvesTable)
+TEST_P(DrivesTest, ResolvesTable)
 {
     struct Case {
         const char* dos;
@@ -59,6 +60,9 @@ TEST_F(DrivesTest, ResolvesTable)
         {"C:\\", target()},
         {"c:/", target()},
         {"", disk()},
+        {"C:\\READ.ME.", target() / "READ.ME"}, // stored as DOS stores it
+        {"C:\\DIR. \\X  ", target() / "DIR" / "X"},
+        {"A:SUB.\\FILE.TXT...", disk() / "Sub" / "File.Txt"},
     };
     for (const Case& c : cases) {
         auto resolved = drives.resolve(c.dos);
@@ -67,7 +71,7 @@ TEST_F(DrivesTest, ResolvesTable)
     }
 }
 
-TEST_F(DrivesTest, RefusesBadNamesAndUnmountedDrives)
+TEST_P(DrivesTest, RefusesBadNamesAndUnmountedDrives)
 {
     for (char refused : std::string("\"*+,:;<=>?[]|\x01\x1f")) {
         std::string name = std::string("C:\\DIR\\BAD") + refused + ".TXT";
@@ -77,26 +81,38 @@ TEST_F(DrivesTest, RefusesBadNamesAndUnmountedDrives)
     }
     EXPECT_EQ(drives.resolve(std::string("C:A\0B", 5)).failure, ResolveFailure::invalid_name);
     EXPECT_EQ(drives.resolve("1:FOO").failure, ResolveFailure::invalid_name);
+    for (const char* no_name : {"C:\\...", "C:\\ \\X", "C:. .\\X"})
+        EXPECT_EQ(drives.resolve(no_name).failure, ResolveFailure::invalid_name) << no_name;
     EXPECT_EQ(drives.resolve("Q:FILE").failure, ResolveFailure::not_mounted);
     EXPECT_EQ(drives.resolve("b:").failure, ResolveFailure::not_mounted);
     EXPECT_TRUE(drives.resolve("C:\\\xe9T\xe9.TXT").ok()); // code page letters are fine
     EXPECT_THROW(drives.mount('1', disk()), std::invalid_argument);
 }
 
-TEST_F(DrivesTest, FollowsSymlinksOnlyInsideTheDrive)
+TEST_P(DrivesTest, FollowsSymlinksOnlyInsideTheDrive)
 {
     pc::dos::testing::TempDir outside;
-    fs::create_directory_symlink(disk() / "Sub", disk() / "inner");
+    fs::create_directory_symlink("Sub", disk() / "inner");
+    fs::create_symlink("../inst1.img", disk() / "Sub" / "back");
+    fs::create_directory_symlink(".", disk() / "Sub" / "here");
     fs::create_directory_symlink(outside.path(), disk() / "outer");
     fs::create_directory_symlink("../..", disk() / "Sub" / "up");
     fs::create_symlink(outside.path() / "missing", disk() / "dangling");
+    fs::create_symlink("missing", disk() / "nowhere");
+    fs::create_symlink("loop", disk() / "loop");
+    // Absolute links name a place on the host, not on the drive, even
+    // when that place is inside it today.
+    fs::create_directory_symlink(disk() / "Sub", disk() / "absolute");
 
     EXPECT_EQ(drives.resolve("A:INNER\\FILE.TXT").host, disk() / "inner" / "File.Txt");
-    for (const char* escape : {"A:OUTER", "A:OUTER\\X", "A:SUB\\UP\\X", "A:DANGLING"})
+    EXPECT_EQ(drives.resolve("A:SUB\\HERE\\HERE\\FILE.TXT").host, disk() / "Sub" / "here" / "here" / "File.Txt");
+    EXPECT_EQ(drives.resolve("A:SUB\\BACK").relative, "Sub/back");
+    for (const char* escape : {"A:OUTER", "A:OUTER\\X", "A:SUB\\UP\\X", "A:DANGLING", "A:NOWHERE", "A:LOOP",
+                               "A:ABSOLUTE\\FILE.TXT"})
         EXPECT_EQ(drives.resolve(escape).failure, ResolveFailure::outside_drive) << escape;
 }
 
-TEST_F(DrivesTest, AnyInputStaysInsideTheDrive)
+TEST_P(DrivesTest, AnyInputStaysInsideTheDrive)
 {
     const std::string alphabet = "..\\\\//aAcC:sSuUbB*\x01 ";
     std::mt19937 random(12345);
@@ -109,5 +125,10 @@ TEST_F(DrivesTest, AnyInputStaysInsideTheDrive)
             << dos << " -> " << resolved.host;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Walks, DrivesTest, ::testing::Values(pc::dos::Walk::automatic, pc::dos::Walk::by_component),
+                         [](const auto& info) {
+                             return info.param == pc::dos::Walk::automatic ? "Automatic" : "ByComponent";
+                         });
 
 } // namespace

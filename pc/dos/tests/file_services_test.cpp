@@ -2,9 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/dos/dos_files.h"
@@ -31,12 +36,13 @@ std::size_t open_descriptors()
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
 }
 
-class FileServicesTest : public ::testing::Test {
+class FileServicesTest : public ::testing::TestWithParam<pc::dos::Walk> {
 protected:
     FileServicesTest()
     {
         drives.mount('A', disk());
         drives.mount('C', target());
+        drives.use_walk(GetParam());
         files.set_trace([this](const std::string& line) { trace.push_back(line); });
     }
     fs::path disk() const { return disk_dir.path(); }
@@ -48,7 +54,7 @@ protected:
     std::vector<std::string> trace;
 };
 
-TEST_F(FileServicesTest, CreateTruncatesAnExistingFile)
+TEST_P(FileServicesTest, CreateTruncatesAnExistingFile)
 {
     put(target() / "read.me", "old contents");
     int handle = files.create("C:\\READ.ME");
@@ -60,7 +66,7 @@ TEST_F(FileServicesTest, CreateTruncatesAnExistingFile)
     EXPECT_FALSE(fs::exists(target() / "READ.ME")) << "the existing spelling is reused";
 }
 
-TEST_F(FileServicesTest, ReadOnlyFileIsOnlyOpenedForReading)
+TEST_P(FileServicesTest, ReadOnlyFileIsOnlyOpenedForReading)
 {
     put(disk() / "setup.dat", "keep me");
     fs::permissions(disk() / "setup.dat", fs::perms::owner_read | fs::perms::group_read);
@@ -79,7 +85,7 @@ TEST_F(FileServicesTest, ReadOnlyFileIsOnlyOpenedForReading)
     EXPECT_EQ(files.write(handle, "x", 1), -1) << "a read-only handle refuses writes";
 }
 
-TEST_F(FileServicesTest, CopiesInChunksByteForByte)
+TEST_P(FileServicesTest, CopiesInChunksByteForByte)
 {
     for (std::size_t size : {0u, 64000u, 64001u, 128000u}) {
         std::string data(size, '\0');
@@ -103,7 +109,7 @@ TEST_F(FileServicesTest, CopiesInChunksByteForByte)
     }
 }
 
-TEST_F(FileServicesTest, CreateNeedsTheDirectory)
+TEST_P(FileServicesTest, CreateNeedsTheDirectory)
 {
     EXPECT_EQ(files.create("C:\\ZED3D\\READ.ME"), -1);
     EXPECT_EQ(files.make_directory("C:\\ZED3D"), 0);
@@ -117,10 +123,10 @@ TEST_F(FileServicesTest, CreateNeedsTheDirectory)
     EXPECT_EQ(files.open_existing("C:\\ZED3D", AccessMode::read_only), -1);
 }
 
-TEST_F(FileServicesTest, CreateOntoAnOpenFileLeavesItIntact)
+TEST_P(FileServicesTest, CreateOntoAnOpenFileLeavesItIntact)
 {
     put(disk() / "inst1.img", "precious");
-    fs::create_symlink(disk() / "inst1.img", disk() / "alias.img");
+    fs::create_symlink("inst1.img", disk() / "alias.img");
     int source = files.open_existing("A:INST1.IMG", AccessMode::read_only);
     ASSERT_GE(source, 5);
 
@@ -134,7 +140,96 @@ TEST_F(FileServicesTest, CreateOntoAnOpenFileLeavesItIntact)
     EXPECT_GE(files.create("A:INST1.IMG"), 5) << "once closed it may be replaced";
 }
 
-TEST_F(FileServicesTest, InjectedFaults)
+TEST_P(FileServicesTest, AWriteProtectedDriveIsOnlyRead)
+{
+    put(disk() / "inst1.img", "picture");
+    drives.mount('A', disk(), pc::dos::Protection::write_protected);
+    const std::string a = disk().string();
+    EXPECT_EQ(files.create("A:INST1.IMG"), -1);
+    EXPECT_EQ(files.create("A:NEW"), -1);
+    EXPECT_EQ(files.make_directory("A:\\X"), -1);
+    EXPECT_EQ(files.open_existing("A:INST1.IMG", AccessMode::write_only), -1);
+    EXPECT_EQ(files.open_existing("INST1.IMG", AccessMode::read_write), -1);
+    const std::vector<std::string> expected = {
+        "create A:INST1.IMG -> " + a + "/inst1.img = -1 (write-protected)",
+        "create A:NEW -> " + a + "/NEW = -1 (write-protected)",
+        "mkdir A:\\X -> " + a + "/X = -1 (write-protected)",
+        "open A:INST1.IMG -> " + a + "/inst1.img = -1 (write-protected)",
+        "open INST1.IMG -> " + a + "/inst1.img = -1 (write-protected)",
+    };
+    EXPECT_EQ(trace, expected);
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk()), {}), 1);
+    EXPECT_EQ(get(disk() / "inst1.img"), "picture");
+
+    int handle = files.open_existing("A:INST1.IMG", AccessMode::read_only);
+    char buffer[8];
+    EXPECT_EQ(files.read(handle, buffer, sizeof buffer), 7);
+    EXPECT_GE(files.create("C:COPY"), 5) << "other drives stay writable";
+}
+
+TEST_P(FileServicesTest, AHardLinkedTargetIsReplacedNotRewritten)
+{
+    put(disk() / "inst1.img", "the disk's own picture");
+    fs::create_hard_link(disk() / "inst1.img", target() / "read.me");
+    int handle = files.create("C:READ.ME");
+    ASSERT_GE(handle, 5);
+    EXPECT_EQ(files.write(handle, "new", 3), 3);
+    EXPECT_EQ(files.close(handle), 0);
+    EXPECT_EQ(get(target() / "read.me"), "new");
+    EXPECT_EQ(get(disk() / "inst1.img"), "the disk's own picture");
+    EXPECT_EQ(fs::hard_link_count(disk() / "inst1.img"), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(target()), {}), 1) << "no temporary left behind";
+    EXPECT_EQ(trace.front(), "create C:READ.ME -> " + (target() / "read.me").string() + " = 5");
+
+    // The source itself under a second name is still refused.
+    fs::create_hard_link(disk() / "inst1.img", target() / "same.img");
+    int source = files.open_existing("A:INST1.IMG", AccessMode::read_only);
+    EXPECT_EQ(files.create("C:SAME.IMG"), -1);
+    EXPECT_EQ(trace.back(), "create C:SAME.IMG -> " + (target() / "same.img").string() +
+                                " = -1 (same file as handle " + std::to_string(source) + ")");
+}
+
+TEST_P(FileServicesTest, NamesAreCreatedAsDosStoresThem)
+{
+    EXPECT_EQ(files.make_directory("C:\\GAMES. "), 0);
+    int handle = files.create("C:\\games\\READ.ME.");
+    ASSERT_GE(handle, 5);
+    files.close(handle);
+    EXPECT_TRUE(fs::is_regular_file(target() / "GAMES" / "READ.ME"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(target()), {}), 1);
+    EXPECT_EQ(files.create("C:\\..."), -1);
+}
+
+// Another process swaps a directory on the drive with a symlink to a
+// directory outside it, over and over, while files are made in it.
+TEST_P(FileServicesTest, ASwappedDirectoryNeverLeadsOutside)
+{
+    pc::dos::testing::TempDir outside;
+    put(outside.path() / "victim", "untouched");
+    fs::create_directory(target() / "dir");
+    fs::create_directory_symlink(outside.path(), target() / "link");
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string dir = (target() / "dir").string(), link = (target() / "link").string();
+        while (!stop) std::rename(dir.c_str(), (dir + ".tmp").c_str()), std::rename(link.c_str(), dir.c_str()),
+            std::rename((dir + ".tmp").c_str(), link.c_str());
+    });
+    files.set_trace(nullptr);
+    for (int i = 0; i < 3000; ++i) {
+        int handle = files.create(i % 2 ? "C:\\DIR\\VICTIM" : "C:\\DIR\\NEW");
+        if (handle >= 0) {
+            files.write(handle, "overwritten", 11);
+            files.close(handle);
+        }
+        files.make_directory("C:\\DIR\\SUB");
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(get(outside.path() / "victim"), "untouched");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), {}), 1);
+}
+
+TEST_P(FileServicesTest, InjectedFaults)
 {
     int handle = files.create("C:OUT");
     files.set_write_limit(100);
@@ -155,7 +250,7 @@ TEST_F(FileServicesTest, InjectedFaults)
     EXPECT_EQ(files.read(handle, buffer, sizeof buffer), 10) << "only the next read fails";
 }
 
-TEST_F(FileServicesTest, HandlesAreNumberedFromFiveAndChecked)
+TEST_P(FileServicesTest, HandlesAreNumberedFromFiveAndChecked)
 {
     put(disk() / "f", "abc");
     int first = files.open_existing("A:F", AccessMode::read_only);
@@ -171,7 +266,7 @@ TEST_F(FileServicesTest, HandlesAreNumberedFromFiveAndChecked)
             << bad;
 }
 
-TEST_F(FileServicesTest, DestructorClosesWhatIsLeftOpen)
+TEST_P(FileServicesTest, DestructorClosesWhatIsLeftOpen)
 {
     put(disk() / "f", "abc");
     std::size_t before = open_descriptors();
@@ -184,7 +279,7 @@ TEST_F(FileServicesTest, DestructorClosesWhatIsLeftOpen)
     EXPECT_EQ(open_descriptors(), before);
 }
 
-TEST_F(FileServicesTest, TracesEveryOperation)
+TEST_P(FileServicesTest, TracesEveryOperation)
 {
     put(disk() / "inst1.img", std::string(10, 'z'));
     std::string a = disk().string(), c = target().string();
@@ -216,5 +311,10 @@ TEST_F(FileServicesTest, TracesEveryOperation)
     EXPECT_EQ(trace, expected);
     EXPECT_EQ(out, 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Walks, FileServicesTest, ::testing::Values(pc::dos::Walk::automatic, pc::dos::Walk::by_component),
+                         [](const auto& info) {
+                             return info.param == pc::dos::Walk::automatic ? "Automatic" : "ByComponent";
+                         });
 
 } // namespace
