@@ -1,12 +1,18 @@
 // DOS paths on arbitrary strings: Drives::resolve never gives a host path
-// outside the drive it names, and the file services that write (create,
-// make_directory, open for writing) leave everything outside the mounted
-// directories as it was, whatever symlinks the drives hold.
+// outside the drive it names; opening it beneath the drive's root gives
+// the same file or the same error by openat2 and by the walk of one name
+// at a time; and the file services that write (create, make_directory,
+// open for writing), by either walk, leave everything outside the
+// mounted directories and the write-protected drive as it was, whatever
+// symlinks the drives hold.
 //
 // The temporary directory holds, for each run:
 //   a/        drive A:, with files, directories and symlinks in and out
+//   b/        drive B:, write-protected, with a file and a directory
 //   c/        drive C:, with a symlink over to drive A:'s directory
 //   outside/  what no path may reach: a directory and a file in it
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +48,9 @@ void lay_out(const fs::path& top)
     const fs::path a = top / "a";
     const fs::path c = top / "c";
     const fs::path outside = top / "outside";
+    fs::create_directories(top / "b" / "Disk");
+    fuzz::write_file(top / "b" / "INST1.IMG", "picture");
+    make_symlink("Disk", top / "b" / "disk_link");
     fs::create_directories(a / "Dir" / "Sub");
     fs::create_directories(a / "MIXED");
     fs::create_directories(a / "mixed");
@@ -53,7 +62,8 @@ void lay_out(const fs::path& top)
     fuzz::write_file(outside / "secret", secret);
 
     make_symlink("Dir", a / "link_in");                       // inside, relative
-    make_symlink(a / "Dir" / "Sub", a / "abs_in");            // inside, absolute
+    make_symlink(a / "Dir" / "Sub", a / "abs_in");            // absolute: refused though inside
+    make_symlink("../Dir/./Sub/..", a / "MIXED" / "back");   // inside, through ".."
     make_symlink(".", a / "dot");                             // the drive itself
     make_symlink("../outside", a / "link_out");               // out, to a directory
     make_symlink(outside / "secret", a / "Dir" / "file_out"); // out, to a file
@@ -117,6 +127,28 @@ bool check_resolve(const pc::dos::Drives& drives, std::string_view path)
     return true;
 }
 
+// Both walks reach the same file, or fail alike.
+void check_walks_agree(const pc::dos::Drives& drives, const pc::dos::Resolved& where)
+{
+    const int root = drives.root_descriptor(where.drive);
+    for (int flags : {O_PATH, O_RDONLY | O_NONBLOCK, O_PATH | O_DIRECTORY}) {
+        errno = 0;
+        pc::dos::UniqueFd kernel(pc::dos::open_beneath(root, where.relative, flags, 0, pc::dos::Walk::automatic));
+        const int kernel_error = errno;
+        errno = 0;
+        pc::dos::UniqueFd walked(pc::dos::open_beneath(root, where.relative, flags, 0, pc::dos::Walk::by_component));
+        const int walk_error = errno;
+        FUZZ_CHECK(static_cast<bool>(kernel) == static_cast<bool>(walked));
+        if (!kernel) {
+            FUZZ_CHECK(kernel_error == walk_error);
+            continue;
+        }
+        struct stat one, other;
+        FUZZ_CHECK(fstat(kernel.get(), &one) == 0 && fstat(walked.get(), &other) == 0);
+        FUZZ_CHECK(one.st_dev == other.st_dev && one.st_ino == other.st_ino);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -128,16 +160,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // writes changed it.
     static bool changed = true;
     if (changed) {
-        for (const char* name : {"a", "c", "outside"}) fs::remove_all(top / name);
+        for (const char* name : {"a", "b", "c", "outside"}) fs::remove_all(top / name);
         lay_out(top);
     }
     static const std::map<std::string, std::string> outside_before = listing(top / "outside");
+    static const std::map<std::string, std::string> protected_before = listing(top / "b");
 
     pc::dos::Drives drives;
     drives.mount('A', top / "a");
+    drives.mount('b', top / "b", pc::dos::Protection::write_protected);
     drives.mount('c', top / "c");
     FUZZ_CHECK(*drives.root('a') == top / "a");
     changed = check_resolve(drives, path);
+    if (changed) check_walks_agree(drives, drives.resolve(path));
+    // The writes below go by one walk or the other, as the input's length says.
+    if (size % 2 == 1) drives.use_walk(pc::dos::Walk::by_component);
 
     pc::dos::FileServices files(drives);
     const int handle = files.open_existing(path, pc::dos::AccessMode::read_write);
@@ -155,7 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> top_entries;
     for (const auto& entry : fs::directory_iterator(top)) top_entries.push_back(entry.path().filename().string());
     std::sort(top_entries.begin(), top_entries.end());
-    FUZZ_CHECK((top_entries == std::vector<std::string>{"a", "c", "outside"}));
+    FUZZ_CHECK((top_entries == std::vector<std::string>{"a", "b", "c", "outside"}));
     FUZZ_CHECK(listing(top / "outside") == outside_before);
+    FUZZ_CHECK(listing(top / "b") == protected_before);
     return 0;
 }

@@ -1,0 +1,196 @@
+// The built installer against a hostile file system: every case runs the
+// whole program on throwaway directories (a copy of the sample disk as A:,
+// a target as C:, and an outside directory with a file to tempt it), and
+// checks that nothing beside the target changed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "pc/testing/run_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pc::testing::read_whole_file;
+
+// Every entry under dir: a file's bytes, a symlink's target, or a mark
+// for a directory; links are listed, never followed.
+std::map<std::string, std::string> snapshot(const fs::path& dir)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(entry.path(), dir).string();
+        if (entry.is_symlink()) entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory()) entries[name] = "<dir>";
+        else entries[name] = read_whole_file(entry.path());
+    }
+    return entries;
+}
+
+std::string erase_default_path()
+{
+    std::string lines;
+    for (int i = 0; i < 9; ++i) lines += "key backspace\n";
+    return lines;
+}
+
+std::string install_into(const std::string& path)
+{
+    return "key enter\n" + erase_default_path() + "type " + path + "\nkey enter\nkey space\n";
+}
+
+std::string report(int code, const std::string& path)
+{
+    return "Error " + std::to_string(code) + " during install.\nInstall Drive: A:\nInstall Path : " + path + "\n";
+}
+
+const std::string default_install = "key enter\nkey enter\nkey space\n";
+
+class DriveAttack : public testing::Test {
+public:
+    void SetUp() override
+    {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        work = fs::temp_directory_path() / ("install-attack-" + std::to_string(getpid()));
+        fs::remove_all(work);
+        fs::create_directories(disk());
+        fs::create_directories(target());
+        fs::create_directories(outside() / "DEMO");
+        for (const auto& entry : fs::directory_iterator(DISK_DIR))
+            if (entry.path().filename() != "install") fs::copy_file(entry.path(), disk() / entry.path().filename());
+        std::ofstream(outside() / "READ.ME") << "outside the drives";
+        std::ofstream(outside() / "DEMO" / "ZEDDEMO.ZIP") << "outside too";
+    }
+    void TearDown() override { fs::remove_all(work); }
+
+    fs::path disk() const { return work / "disk"; }
+    fs::path target() const { return work / "target"; }
+    fs::path outside() const { return work / "outside"; }
+
+    pc::testing::Finished run(const std::string& script, std::vector<std::string> arguments = {})
+    {
+        std::ofstream(work / "script") << script;
+        arguments.insert(arguments.begin(), {"--display=none", "--source=" + disk().string(),
+                                             "--input=" + (work / "script").string()});
+        return pc::testing::run_process(DISK_DIR "/install", arguments, "", work / "run");
+    }
+    pc::testing::Finished run_into_target(const std::string& script)
+    {
+        return run(script, {"--target=" + target().string()});
+    }
+
+    // Everything the installer must leave alone: the disk and the outside.
+    std::map<std::string, std::string> untouchable() const
+    {
+        auto entries = snapshot(outside());
+        for (auto& [name, contents] : snapshot(disk())) entries["disk/" + name] = contents;
+        return entries;
+    }
+
+    fs::path work;
+};
+
+TEST_F(DriveAttack, EndsWithTheReportAndTouchesNothingOutside)
+{
+    const struct {
+        const char* what;
+        std::function<void(DriveAttack&)> arrange;
+        std::string script;
+        int status;
+        std::string out;
+        std::function<void(DriveAttack&)> check;
+    } cases[] = {
+        {"a hard link into the target",
+         [](DriveAttack& t) {
+             fs::create_directories(t.target() / "ZED3D" / "DEMO");
+             fs::create_hard_link(t.outside() / "READ.ME", t.target() / "ZED3D" / "READ.ME");
+             fs::create_hard_link(t.disk() / "INST1.IMG", t.target() / "ZED3D" / "DEMO" / "ZEDDEMO.ZIP");
+         },
+         default_install, 0, "",
+         [](DriveAttack& t) {
+             EXPECT_EQ(read_whole_file(t.target() / "ZED3D" / "READ.ME"), read_whole_file(t.disk() / "READ.ME"));
+             EXPECT_EQ(read_whole_file(t.target() / "ZED3D" / "DEMO" / "ZEDDEMO.ZIP"),
+                       read_whole_file(t.disk() / "ZEDDEMO.ZIP"));
+         }},
+        {"a path on A:", nullptr, install_into("A:\\X"), 1, report(302, "A:\\X\\"), nullptr},
+        {"a path without a drive, which stays on A:", nullptr, install_into("GAMES"), 1, report(302, "GAMES\\"),
+         nullptr},
+        {"the root of A:", nullptr, install_into("A:\\"), 1, report(302, "A:\\"), nullptr},
+        {"a target symlink leading outside",
+         [](DriveAttack& t) { fs::create_directory_symlink(t.outside(), t.target() / "ZED3D"); }, default_install, 1,
+         report(302, "C:\\ZED3D\\"), nullptr},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(target());
+        fs::create_directories(target());
+        if (c.arrange) c.arrange(*this);
+        const auto before = untouchable();
+        const auto finished = run_into_target(c.script);
+        EXPECT_EQ(finished.status, c.status) << c.what << ": " << finished.err;
+        EXPECT_EQ(finished.out, c.out) << c.what;
+        EXPECT_TRUE(untouchable() == before) << c.what;
+        if (c.check) c.check(*this);
+    }
+}
+
+TEST_F(DriveAttack, ADeletedCurrentDirectoryEndsAtStartUp)
+{
+    const fs::path gone = work / "gone";
+    fs::create_directories(gone);
+    const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(home, 0);
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    fs::remove(gone);
+    const auto before = untouchable();
+    const auto finished = run(default_install);
+    ASSERT_EQ(fchdir(home), 0);
+    close(home);
+
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_EQ(finished.out, "") << "the screen was never switched";
+    EXPECT_EQ(std::count(finished.err.begin(), finished.err.end(), '\n'), 1) << finished.err;
+    EXPECT_NE(finished.err.find("current directory"), std::string::npos) << finished.err;
+    EXPECT_TRUE(untouchable() == before);
+}
+
+// A thread exchanges the target directory with a symlink to the outside
+// directory as fast as it can while installs run; none may write outside.
+TEST_F(DriveAttack, ASwappedTargetDirectoryNeverLeadsOutside)
+{
+    fs::create_directories(target() / "ZED3D");
+    fs::create_directory_symlink(outside(), target() / "swap");
+    const auto before = untouchable();
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        const std::string a = (target() / "ZED3D").string(), b = (target() / "swap").string();
+        while (!stop) {
+            if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int runs = 0;
+    for (; runs < 40 && std::chrono::steady_clock::now() < deadline; ++runs) {
+        const auto finished = run_into_target("click 60 75\nclick 60 100\nclick 60 128\n" + default_install);
+        EXPECT_TRUE(finished.status == 0 || finished.status == 1) << finished.status << finished.err;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps.load(), runs) << "the swap ran beside the installs";
+    EXPECT_TRUE(untouchable() == before) << "after " << runs << " runs";
+}
+
+} // namespace
