@@ -46,14 +46,15 @@ namespace fs = std::filesystem;
 std::unique_ptr<dos::Drives> mount_drives(const PlatformOptions& options, std::string& error)
 {
     auto drives = std::make_unique<dos::Drives>();
-    std::error_code failure;
-    fs::path current = fs::current_path(failure);
-    if (failure && (!options.source_directory || !options.target_directory)) {
-        error = "cannot find the current directory: " + failure.message();
+    std::error_code no_exe, no_current;
+    fs::path own_directory = fs::read_symlink("/proc/self/exe", no_exe).parent_path();
+    fs::path current = fs::current_path(no_current);
+    if (no_exe) own_directory = current;
+    const bool needs_current = !options.target_directory || (!options.source_directory && no_exe);
+    if (needs_current && no_current) {
+        error = "cannot find the current directory: " + no_current.message();
         return nullptr;
     }
-    fs::path own_directory = fs::read_symlink("/proc/self/exe", failure).parent_path();
-    if (failure) own_directory = current;
     try {
         drives->mount('A', options.source_directory ? fs::path(*options.source_directory) : own_directory,
                       dos::Protection::write_protected);
