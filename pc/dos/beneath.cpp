@@ -46,7 +46,8 @@ int with_openat2(int root, std::string_view relative, int flags, mode_t mode)
     open_how how{};
     // openat2 refuses O_NOCTTY beside O_PATH, where it means nothing anyway.
     how.flags = static_cast<unsigned>(flags | O_CLOEXEC | ((flags & O_PATH) != 0 ? 0 : O_NOCTTY));
-    how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? mode : 0;
+    // A mode without O_CREAT is refused; O_TMPFILE includes O_DIRECTORY's bit.
+    how.mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     // EAGAIN: a rename elsewhere raced a ".." step; the kernel asks for a retry.
     for (int attempt = 0;; ++attempt) {
