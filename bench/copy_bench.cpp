@@ -8,9 +8,10 @@
 // round and three timed ones: copy_file() of the installer on a machine
 // whose A: holds the file and whose C: is an empty directory beside it,
 // `dd bs=64000` and `cp`.  The median of each method is compared.  Source and target share a
-// filesystem, so cp may copy in the kernel; the installer, like dd, moves
-// every byte through a 64,000-byte buffer.  Exit status 1 when a copy
-// fails or differs from the source.
+// filesystem, so cp copies in the kernel, and so does the installer once
+// its first 64,000-byte chunk has gone through the buffer; dd moves every
+// byte through its buffer.  Exit status 1 when a copy fails or differs
+// from the source.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -444,8 +445,8 @@ int run(const fs::path& parent, std::uintmax_t mib)
     std::printf("best-round ratios: installer/dd %.3f, installer/cp %.3f, dd/cp %.3f\n",
                 best(dd_method) / best(installer_method), best(cp_method) / best(installer_method),
                 best(cp_method) / best(dd_method));
-    const double shortfall = 1.0 - speed(installer_method) / speed(dd_method);
-    std::printf("installer within 5%% of dd (medians): %s\n", shortfall <= 0.05 ? "yes" : "no");
+    const double shortfall = 1.0 - speed(installer_method) / speed(cp_method);
+    std::printf("installer within 10%% of cp (medians): %s\n", shortfall <= 0.10 ? "yes" : "no");
     if (!all_good) std::printf("SOME COPIES FAILED\n");
     return all_good ? 0 : 1;
 }

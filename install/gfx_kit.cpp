@@ -89,7 +89,10 @@ int dos_open(const char* path, int access_mode)
 
 int dos_create(const char* path) { return pc_machine().files()->create(path); }
 
-long long dos_read(int handle, void* buffer, std::size_t count) { return pc_machine().files()->read(handle, buffer, count); }
+long long dos_read(int handle, void* buffer, std::size_t count)
+{
+    return pc_machine().files()->read_to_pass_on(handle, buffer, count);
+}
 
 long long dos_write(int handle, const void* buffer, std::size_t count)
 {
@@ -104,6 +107,11 @@ const char* dos_program_path() { return pc_machine().program_path().c_str(); }
 
 void* dos_allocate(std::size_t bytes) { return std::malloc(bytes); }
 
-void dos_release(void* block) { std::free(block); }
+void dos_release(void* block)
+{
+    // Nothing may still be owed to memory that goes.
+    if (pc::dos::FileServices* files = pc_machine().files()) files->settle();
+    std::free(block);
+}
 
 void dos_print(const char* text) { pc_machine().console().write(text); }

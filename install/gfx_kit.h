@@ -41,6 +41,9 @@ inline constexpr int dos_read_only = 0;
 inline constexpr int dos_read_write = 2;
 int dos_open(const char* path, int access_mode);
 int dos_create(const char* path);
+// The bytes read are in the buffer by the next DOS call: the installer
+// either writes them on with dos_write (a file copy, which then runs in
+// the kernel) or closes the file before it looks at them.
 long long dos_read(int handle, void* buffer, std::size_t count);
 long long dos_write(int handle, const void* buffer, std::size_t count);
 void dos_close(int handle);

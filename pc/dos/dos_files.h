@@ -17,7 +17,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <set>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "pc/dos/beneath.h"
 
@@ -113,6 +116,17 @@ public:
     int close(int handle);
     int make_directory(std::string_view dos_path);
 
+    // As read, with the same result and trace line, for a caller that
+    // passes the bytes on to write before it looks at them. Once such a
+    // read and a write of all its bytes to a file made by create() have
+    // paired up, the following chunks move inside the kernel
+    // (copy_file_range), running ahead of the caller; their bytes reach
+    // the buffer only when a call other than that write comes, or settle().
+    long long read_to_pass_on(int handle, void* buffer, std::size_t count);
+    // Delivers into the buffer whatever read_to_pass_on still owes it and
+    // takes back from the target what ran ahead of the caller's writes.
+    void settle();
+
     // Fault injection: writes stop short once this many bytes have been
     // written in total (counted from this call on), as on a full disk.
     void set_write_limit(std::optional<std::uint64_t> bytes);
@@ -127,9 +141,43 @@ private:
         int fd;
         dev_t device;
         ino_t inode;
+        bool created = false; // by create(): every byte in it was written here
     };
 
-    int add_handle(int fd, dev_t device, ino_t inode);
+    // A read of read_to_pass_on, kept until the next call to see whether
+    // a write of the same bytes follows.
+    struct PassOn {
+        int from;
+        void* buffer;
+        std::size_t count;
+    };
+    // A chunk of the source the buffer still lacks.
+    struct Owed {
+        off_t offset;
+        std::size_t size;
+    };
+    // A copy from one handle to another that runs in the kernel: the
+    // target holds the source's bytes up to `ahead` (at `ahead + shift`),
+    // of which the caller has read those before `read_at` and written
+    // those before `written`. The descriptors' own offsets are set from
+    // these when the copy finishes.
+    struct KernelCopy {
+        PassOn chunk;
+        int to;
+        off_t ahead;
+        off_t shift;
+        off_t read_at;
+        off_t written;
+        std::size_t unwritten = 0; // read, but not yet written by the caller
+        std::vector<Owed> owed;    // oldest first, each larger than the next
+    };
+
+    long long read_chunk(int handle, void* buffer, std::size_t count);
+    long long write_chunk(int handle, const void* buffer, std::size_t count);
+    long long read_in_kernel(KernelCopy& copy);
+    void start_kernel_copy(const PassOn& read, int to);
+    void finish(bool deliver);
+    int add_handle(int fd, dev_t device, ino_t inode, bool created = false);
     const OpenFile* find(int handle) const;
     std::optional<int> handle_of_file(dev_t device, ino_t inode) const;
     void log(const std::string& line) const;
@@ -140,6 +188,9 @@ private:
     std::uint64_t written_since_limit_ = 0;
     bool fail_next_read_ = false;
     std::function<void(const std::string&)> trace_;
+    std::optional<PassOn> pass_on_;
+    std::optional<KernelCopy> kernel_copy_;
+    std::set<std::pair<dev_t, dev_t>> no_kernel_copy_; // device pairs where copy_file_range failed
 };
 
 } // namespace pc::dos

@@ -129,11 +129,13 @@ FileServices::FileServices(const Drives& drives) : drives_(drives) {}
 
 FileServices::~FileServices()
 {
+    finish(false); // the buffer may be gone; the target is still cut back
     for (const auto& [handle, file] : files_) ::close(file.fd);
 }
 
 int FileServices::open_existing(std::string_view dos_path, AccessMode mode)
 {
+    settle();
     Resolved where = drives_.resolve(dos_path);
     auto done = [&](int result, std::string_view reason = {}) {
         log(path_line("open", dos_path, where, result, reason));
@@ -160,6 +162,7 @@ int FileServices::open_existing(std::string_view dos_path, AccessMode mode)
 
 int FileServices::create(std::string_view dos_path)
 {
+    settle();
     Resolved where = drives_.resolve(dos_path);
     auto done = [&](int result, std::string_view reason = {}) {
         log(path_line("create", dos_path, where, result, reason));
@@ -203,10 +206,33 @@ int FileServices::create(std::string_view dos_path)
         return done(-1, reason_for(errno, drives_, where));
     }
     make_blocking(fd.get());
-    return done(add_handle(fd.release(), st.st_dev, st.st_ino));
+    return done(add_handle(fd.release(), st.st_dev, st.st_ino, true));
 }
 
 long long FileServices::read(int handle, void* buffer, std::size_t count)
+{
+    settle();
+    return read_chunk(handle, buffer, count);
+}
+
+long long FileServices::read_to_pass_on(int handle, void* buffer, std::size_t count)
+{
+    if (kernel_copy_ && kernel_copy_->unwritten == 0 && kernel_copy_->chunk.from == handle &&
+        kernel_copy_->chunk.buffer == buffer && kernel_copy_->chunk.count == count) {
+        long long result = read_in_kernel(*kernel_copy_);
+        if (result >= 0) {
+            log(handle_line("read", handle, count, result, {}));
+            return result;
+        }
+        // The kernel gave up: this chunk goes by read and write.
+    }
+    settle();
+    long long result = read_chunk(handle, buffer, count);
+    if (result == static_cast<long long>(count)) pass_on_ = PassOn{handle, buffer, count};
+    return result;
+}
+
+long long FileServices::read_chunk(int handle, void* buffer, std::size_t count)
 {
     auto done = [&](long long result, std::string_view reason = {}) {
         log(handle_line("read", handle, count, result, reason));
@@ -232,6 +258,25 @@ long long FileServices::read(int handle, void* buffer, std::size_t count)
 }
 
 long long FileServices::write(int handle, const void* buffer, std::size_t count)
+{
+    if (kernel_copy_ && kernel_copy_->unwritten > 0 && kernel_copy_->to == handle &&
+        kernel_copy_->chunk.buffer == buffer && kernel_copy_->unwritten == count) {
+        // The bytes are in the target already: only its offset moves on.
+        kernel_copy_->written += static_cast<off_t>(count);
+        kernel_copy_->unwritten = 0;
+        log(handle_line("write", handle, count, static_cast<long long>(count), {}));
+        return static_cast<long long>(count);
+    }
+    std::optional<PassOn> read = std::exchange(pass_on_, std::nullopt);
+    settle();
+    long long result = write_chunk(handle, buffer, count);
+    if (read && read->buffer == buffer && read->count == count && result == static_cast<long long>(count) &&
+        read->from != handle)
+        start_kernel_copy(*read, handle);
+    return result;
+}
+
+long long FileServices::write_chunk(int handle, const void* buffer, std::size_t count)
 {
     auto done = [&](long long result, std::string_view reason = {}) {
         log(handle_line("write", handle, count, result, reason));
@@ -264,6 +309,7 @@ long long FileServices::write(int handle, const void* buffer, std::size_t count)
 
 int FileServices::close(int handle)
 {
+    settle();
     auto done = [&](int result, std::string_view reason = {}) {
         log("close " + std::to_string(handle) + result_text(result, reason));
         return result;
@@ -279,6 +325,7 @@ int FileServices::close(int handle)
 
 int FileServices::make_directory(std::string_view dos_path)
 {
+    settle();
     Resolved where = drives_.resolve(dos_path);
     auto done = [&](int result, std::string_view reason = {}) {
         log(path_line("mkdir", dos_path, where, result, reason));
@@ -295,13 +342,21 @@ int FileServices::make_directory(std::string_view dos_path)
 
 void FileServices::set_write_limit(std::optional<std::uint64_t> bytes)
 {
+    settle();
     write_limit_ = bytes;
     written_since_limit_ = 0;
 }
 
 void FileServices::fail_next_read()
 {
+    settle();
     fail_next_read_ = true;
+}
+
+void FileServices::settle()
+{
+    finish(true);
+    pass_on_.reset();
 }
 
 void FileServices::set_trace(std::function<void(const std::string&)> trace)
@@ -309,14 +364,14 @@ void FileServices::set_trace(std::function<void(const std::string&)> trace)
     trace_ = std::move(trace);
 }
 
-int FileServices::add_handle(int fd, dev_t device, ino_t inode)
+int FileServices::add_handle(int fd, dev_t device, ino_t inode, bool created)
 {
     int handle = first_handle;
     for (const auto& entry : files_) { // keys ascending: take the first gap
         if (entry.first != handle) break;
         ++handle;
     }
-    files_.emplace(handle, OpenFile{fd, device, inode});
+    files_.emplace(handle, OpenFile{fd, device, inode, created});
     return handle;
 }
 
