@@ -65,8 +65,9 @@ void check_mouse(const pc::MouseState& mouse)
     FUZZ_CHECK(mouse.buttons >= 0 && mouse.buttons <= 7);
 }
 
-// Every pair of polls takes at least one event, so after one pair more than
-// there are events the script has ended; the keys read on the way are the
+// Each line happens at a moment of its own, so a pair of polls may find the
+// next event held back for the pass after; but no two pairs in a row take
+// nothing, so after two pairs an event and one more the script has ended; the keys read on the way are the
 // script's keys in order, and the mouse rests where the last move put it.
 void play(const std::vector<ScriptEvent>& events)
 {
@@ -84,7 +85,7 @@ void play(const std::vector<ScriptEvent>& events)
     FUZZ_CHECK(input.has_mouse());
     std::vector<pc::KeyPress> keys;
     pc::MouseState mouse;
-    for (std::size_t pair = 0; pair <= events.size(); ++pair) {
+    for (std::size_t pair = 0; pair <= 2 * events.size(); ++pair) {
         const auto key = input.poll_key();
         if (key && !input.ended()) keys.push_back(*key);
         mouse = input.read_mouse();
