@@ -5,7 +5,7 @@ BUILD := build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup configure build run run-installer test bench clean
+.PHONY: all setup configure build run run-installer test bench web serve-web clean
 
 all: build
 
@@ -26,6 +26,17 @@ run: build
 run-installer: build
 	@mkdir -p $(BUILD)/target
 	@$(BUILD)/disk/install --target=$(BUILD)/target
+
+# Both programs for the browser, and the page, in build/web (emscripten;
+# the native build makes the disk it preloads).  serve-web serves it on
+# 127.0.0.1 (PORT, 8000): open index.html?program=plot3d or ?program=install.
+PORT ?= 8000
+
+web: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target web
+
+serve-web: web
+	@node web/serve.mjs $(BUILD)/web $(PORT)
 
 # The tests run twice: in the optimised build, and in a second build with
 # AddressSanitizer and UndefinedBehaviorSanitizer; in between every fuzzer

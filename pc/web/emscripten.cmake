@@ -1,0 +1,93 @@
+# The browser build, configured with emcmake by the native build's `web`
+# target: both programs compiled to WebAssembly over the same pc/ code as
+# the native ones, the page around them, and the sample disk preloaded as
+# drive A:.  No SDL, libpng or terminal; the page is the display.
+#
+#   WEB_OUTPUT_DIR   where the page goes (the native build's web/)
+#   WEB_DISK_DIR     the sample disk the native build made
+#   WEB_FONT_DIR     where the native build generated the font tables
+foreach(variable WEB_OUTPUT_DIR WEB_DISK_DIR WEB_FONT_DIR)
+  if(NOT ${variable})
+    message(FATAL_ERROR "the browser build needs ${variable}; `make web` sets it")
+  endif()
+endforeach()
+
+set(src ${PROJECT_SOURCE_DIR})
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
+
+# The platform as the native build compiles it, less what a browser tab
+# cannot have (a controlling terminal, libpng, the native start-up), which
+# this folder replaces.
+file(GLOB pc_sources CONFIGURE_DEPENDS ${src}/pc/*.cpp ${src}/pc/dos/*.cpp ${src}/pc/input/*.cpp)
+list(FILTER pc_sources EXCLUDE REGEX "/pc/(program|png_frame|terminal_[a-z_]*|input/terminal_keys)\\.cpp$")
+add_library(pc_web STATIC
+  ${pc_sources}
+  ${src}/pc/font/font.cpp
+  ${src}/pc/font/text_image.cpp
+  ${WEB_FONT_DIR}/font_glyphs_8.cpp
+  ${WEB_FONT_DIR}/font_glyphs_16.cpp
+  web_display.cpp
+  web_events.cpp
+  web_keys.cpp
+  web_program.cpp
+  web_stubs.cpp
+)
+target_include_directories(pc_web PUBLIC ${src} PRIVATE ${src}/pc/font)
+target_compile_definitions(pc_web PRIVATE PROJECT_VERSION="${PROJECT_VERSION}")
+
+# Every wait for input suspends the program (asyncify) and lets the browser
+# run; the page reaches the file system for drive C: and the ZIP of it.
+set(web_link_options
+  -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH
+  -sENVIRONMENT=web
+  -sFORCE_FILESYSTEM
+  -lidbfs.js
+  "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/pre.js"
+)
+
+# The programs' own sources, exactly as the native build compiles them.
+file(GLOB plot3d_sources CONFIGURE_DEPENDS ${src}/plot3d/*.cpp)
+add_executable(plot3d ${plot3d_sources})
+target_link_libraries(plot3d PRIVATE pc_web)
+target_compile_options(plot3d PRIVATE -ffp-contract=off)
+target_link_options(plot3d PRIVATE ${web_link_options})
+set_target_properties(plot3d PROPERTIES SUFFIX .js)
+
+file(GLOB install_sources CONFIGURE_DEPENDS ${src}/install/*.cpp)
+add_executable(install_program ${install_sources})
+target_link_libraries(install_program PRIVATE pc_web)
+# The disk's pictures, archives and READ.ME; the native installer that the
+# native disk also holds has no use in a browser.
+set(disk_files INST.PAL INST1.IMG INST2.IMG INST2A.IMG READ.ME ZEDDEMO.ZIP ZEDEXPL1.ZIP ZEDDEMSR.ZIP ZEDENGSR.ZIP)
+set(preload)
+set(disk_paths)
+foreach(name IN LISTS disk_files)
+  list(APPEND preload "SHELL:--preload-file ${WEB_DISK_DIR}/${name}@/A/${name}")
+  list(APPEND disk_paths ${WEB_DISK_DIR}/${name})
+endforeach()
+target_link_options(install_program PRIVATE ${web_link_options} ${preload})
+set_target_properties(install_program PROPERTIES OUTPUT_NAME install SUFFIX .js LINK_DEPENDS "${disk_paths}")
+
+# A view timed in the browser, beside the same source built natively.
+add_executable(view_timing ${src}/bench/view_timing.cpp)
+target_link_libraries(view_timing PRIVATE pc_web)
+target_sources(view_timing PRIVATE ${src}/plot3d/depth_sort.cpp ${src}/plot3d/facets.cpp ${src}/plot3d/perspective.cpp
+  ${src}/plot3d/plot_state.cpp ${src}/plot3d/screen_fit.cpp ${src}/plot3d/services.cpp ${src}/plot3d/surface.cpp)
+target_compile_options(view_timing PRIVATE -ffp-contract=off)
+target_link_options(view_timing PRIVATE ${web_link_options})
+set_target_properties(view_timing PROPERTIES SUFFIX .js)
+
+# The page itself.
+set(page_files index.html page.css page.js zip.js bench.html)
+set(page_outputs)
+foreach(name IN LISTS page_files)
+  add_custom_command(
+    OUTPUT ${WEB_OUTPUT_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${src}/web/${name} ${WEB_OUTPUT_DIR}/${name}
+    DEPENDS ${src}/web/${name}
+    VERBATIM)
+  list(APPEND page_outputs ${WEB_OUTPUT_DIR}/${name})
+endforeach()
+add_custom_target(page ALL DEPENDS ${page_outputs})

@@ -1,0 +1,349 @@
+#include "pc/web/web_display.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pc/font/text_image.h"
+#include "pc/web/web_events.h"
+#include "pc/web/web_keys.h"
+
+namespace {
+
+// The page's side: web/page.js sets Module.web before the program starts.
+EM_JS(void, page_show_graphics, (int on), { Module.web.showGraphics(on != 0); });
+EM_JS(void, page_put_screen, (const void* rgba), { Module.web.putScreen(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4)); });
+EM_JS(void, page_put_text, (const void* rgba, const char* rows), {
+    Module.web.putText(HEAPU8.subarray(rgba, rgba + 720 * 400 * 4), UTF8ToString(rows));
+});
+EM_JS(void, page_put_text_cell, (const void* rgba, int x, int y, int width, int height), {
+    Module.web.putTextCell(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height);
+});
+EM_JS(void, page_tone, (int frequency, double seconds), { Module.web.tone(frequency, seconds); });
+EM_JS(void, page_hide_cursor, (int hide), { Module.web.hideCursor(hide != 0); });
+
+// Sleeps until an event wakes it or timeout_ms pass, whichever is first;
+// the browser runs meanwhile.
+EM_ASYNC_JS(void, page_wait, (int timeout_ms), {
+    await new Promise(resolve => {
+        const done = () => {
+            clearTimeout(timer);
+            if (Module.webWaker === done) Module.webWaker = null;
+            resolve();
+        };
+        const timer = setTimeout(done, timeout_ms);
+        Module.webWaker = done;
+    });
+});
+EM_JS(void, page_wake, (), {
+    if (Module.webWaker) Module.webWaker();
+});
+
+} // namespace
+
+namespace pc {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace pc::web;
+
+constexpr const char* canvas_selector = "#screen";
+// The BIOS's beep for the bell character, as the window plays it.
+constexpr int bell_frequency = 896;
+constexpr double bell_seconds = 0.12;
+// How long a wait sleeps when no event comes; any event ends it at once.
+constexpr int idle_wait_ms = 250;
+// Between yields while the program works, so that the page shows its
+// progress and stays responsive.
+constexpr auto keep_alive_interval = std::chrono::milliseconds(1000 / 30);
+
+// The mouse driver's arrow, tip at the pointer's pixel: X outline, o fill
+// (the window draws the same one).
+constexpr std::array<const char*, 16> arrow_rows = {
+    "X         ", "XX        ", "XoX       ", "XooX      ", "XoooX     ", "XooooX    ",
+    "XoooooX   ", "XooooooX  ", "XoooooooX ", "XooooXXXXX", "XooXooX   ", "XoX XooX  ",
+    "XX  XooX  ", "X    XooX ", "     XooX ", "      XX  ",
+};
+
+// 0xRRGGBB as the canvas's bytes: red, green, blue, alpha.
+std::uint8_t* put_rgba(std::uint8_t* out, std::uint32_t rgb)
+{
+    *out++ = static_cast<std::uint8_t>(rgb >> 16);
+    *out++ = static_cast<std::uint8_t>(rgb >> 8);
+    *out++ = static_cast<std::uint8_t>(rgb);
+    *out++ = 0xff;
+    return out;
+}
+
+// The page's keyboard and mouse for a program that polls them.
+class PageInput final : public InputDevice {
+public:
+    explicit PageInput(class PageDisplay& display) : display_(display) {}
+    std::optional<KeyPress> poll_key() override;
+    MouseState read_mouse() override;
+    bool has_mouse() const override { return true; }
+
+private:
+    class PageDisplay& display_;
+};
+
+class PageDisplay final : public Display {
+public:
+    PageDisplay();
+    ~PageDisplay() override;
+
+    void enter_graphics() override;
+    void leave_graphics() override;
+    void present(const Screen& screen, std::optional<MouseState> pointer) override;
+    void tone(int frequency, double seconds) override;
+    void keep_alive(const Screen& screen, std::optional<MouseState> pointer) override;
+    InputDevice* input() override { return &input_; }
+    // The console's keys: it reads its lines and keys through these.
+    bool takes_keys() const override { return true; }
+    std::optional<KeyPress> wait_key(int timeout_ms) override;
+    void present_text(const TextScreen& text) override;
+
+    std::optional<KeyPress> poll_key();
+    MouseState read_mouse();
+
+private:
+    static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* self);
+    static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void* self);
+    void take_mouse(int type, const EmscriptenMouseEvent& event);
+    void wait_unless_new();
+    BlinkPhase blink_phase() const;
+    int until_blink_changes() const;
+
+    WebEvents events_;
+    PageInput input_{*this};
+    std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(screen_bytes * 4);
+    std::vector<std::uint32_t> text_cursor_on_ = std::vector<std::uint32_t>(text_image_width * text_image_height);
+    std::vector<std::uint32_t> text_cursor_off_ = std::vector<std::uint32_t>(text_image_width * text_image_height);
+    std::vector<std::uint8_t> text_rgba_ = std::vector<std::uint8_t>(text_image_width * text_image_height * 4);
+    Clock::time_point started_ = Clock::now();
+    std::optional<std::uint64_t> drawn_text_generation_;
+    std::optional<bool> drawn_cursor_on_;
+    std::uint64_t bells_heard_ = 0;
+    bool graphics_ = false;
+    bool cursor_hidden_ = false;
+    std::uint64_t events_seen_ = 0;
+    Clock::time_point last_yield_ = Clock::now();
+};
+
+std::optional<KeyPress> PageInput::poll_key() { return display_.poll_key(); }
+MouseState PageInput::read_mouse() { return display_.read_mouse(); }
+
+PageDisplay::PageDisplay()
+{
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, on_key);
+    emscripten_set_mousedown_callback(canvas_selector, this, true, on_mouse);
+    emscripten_set_mousemove_callback(canvas_selector, this, true, on_mouse);
+    // A release anywhere ends a press begun on the canvas.
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, on_mouse);
+}
+
+PageDisplay::~PageDisplay()
+{
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, nullptr);
+    emscripten_set_mousedown_callback(canvas_selector, nullptr, true, nullptr);
+    emscripten_set_mousemove_callback(canvas_selector, nullptr, true, nullptr);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, nullptr);
+}
+
+EM_BOOL PageDisplay::on_key(int, const EmscriptenKeyboardEvent* event, void* self)
+{
+    const auto press = pc_key_for(event->key, event->ctrlKey, event->altKey, event->metaKey);
+    if (!press) return false;
+    static_cast<PageDisplay*>(self)->events_.key(*press);
+    page_wake();
+    return true; // the page does nothing else with a key the PC takes
+}
+
+EM_BOOL PageDisplay::on_mouse(int type, const EmscriptenMouseEvent* event, void* self)
+{
+    static_cast<PageDisplay*>(self)->take_mouse(type, *event);
+    page_wake();
+    return type != EMSCRIPTEN_EVENT_MOUSEUP;
+}
+
+void PageDisplay::take_mouse(int type, const EmscriptenMouseEvent& event)
+{
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP) {
+        events_.button(pc_button_for(event.button), false);
+        return;
+    }
+    double width = 0, height = 0;
+    emscripten_get_element_css_size(canvas_selector, &width, &height);
+    events_.move(screen_pixel_at(event.targetX, event.targetY, width, height));
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) events_.button(pc_button_for(event.button), true);
+}
+
+void PageDisplay::enter_graphics()
+{
+    graphics_ = true;
+    drawn_text_generation_.reset();
+    events_.drop_keys();
+    page_show_graphics(1);
+}
+
+void PageDisplay::leave_graphics()
+{
+    graphics_ = false;
+    if (cursor_hidden_) page_hide_cursor(0);
+    cursor_hidden_ = false;
+    page_show_graphics(0);
+}
+
+void PageDisplay::present(const Screen& screen, std::optional<MouseState> pointer)
+{
+    std::array<std::uint32_t, 256> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb6 c = screen.palette()[i];
+        // Bytes in memory: red, green, blue, alpha.
+        colours[i] = 0xff000000u | std::uint32_t{scale_6_to_8(c.blue)} << 16 | std::uint32_t{scale_6_to_8(c.green)} << 8 |
+                     scale_6_to_8(c.red);
+    }
+    auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
+    const std::uint8_t* pixel = screen.pixels().data();
+    for (int i = 0; i < screen_bytes; ++i) out[i] = colours[pixel[i]];
+    // The arrow goes over the picture, never into the screen's memory, and
+    // is cut off at its edges.
+    if (pointer) {
+        for (int row = 0; row < static_cast<int>(arrow_rows.size()); ++row)
+            for (int column = 0; arrow_rows[static_cast<std::size_t>(row)][column]; ++column) {
+                const char c = arrow_rows[static_cast<std::size_t>(row)][column];
+                const int x = pointer->x + column, y = pointer->y + row;
+                if (c == ' ' || x >= screen_width || y >= screen_height) continue;
+                out[y * screen_width + x] = c == 'X' ? 0xff000000u : 0xffffffffu;
+            }
+    }
+    if (cursor_hidden_ != pointer.has_value()) {
+        cursor_hidden_ = pointer.has_value();
+        page_hide_cursor(cursor_hidden_);
+    }
+    page_put_screen(rgba_.data());
+}
+
+void PageDisplay::tone(int frequency, double seconds)
+{
+    page_tone(frequency, seconds);
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    // Events during the tone stay queued for the program's next read.
+    for (auto now = Clock::now(); now < end; now = Clock::now())
+        emscripten_sleep(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1));
+    last_yield_ = Clock::now();
+}
+
+void PageDisplay::keep_alive(const Screen& screen, std::optional<MouseState> pointer)
+{
+    if (Clock::now() - last_yield_ < keep_alive_interval) return;
+    if (graphics_) present(screen, pointer);
+    emscripten_sleep(0);
+    last_yield_ = Clock::now();
+}
+
+// A polling program reads the keys and the mouse in a tight loop.  When
+// nothing has happened since its last read, a read sleeps until something
+// does (or a while has passed) instead of returning at once.
+void PageDisplay::wait_unless_new()
+{
+    if (events_.taken() == events_seen_) page_wait(idle_wait_ms);
+    events_seen_ = events_.taken();
+    last_yield_ = Clock::now();
+}
+
+std::optional<KeyPress> PageDisplay::poll_key()
+{
+    if (!events_.has_key()) wait_unless_new();
+    return events_.next_key();
+}
+
+MouseState PageDisplay::read_mouse()
+{
+    wait_unless_new();
+    MouseState state = events_.position();
+    state.buttons = events_.take_buttons();
+    return state;
+}
+
+// The cursor blinks as the VGA's does, so a wait for a key in the text
+// mode wakes when it is to change.
+BlinkPhase PageDisplay::blink_phase() const
+{
+    return blink_phase_at(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_));
+}
+
+int PageDisplay::until_blink_changes() const
+{
+    const BlinkPhase now = blink_phase();
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
+    for (int ahead = 1; ahead < 1000; ++ahead)
+        if (blink_phase_at(since + std::chrono::milliseconds(ahead)).cursor_on != now.cursor_on) return ahead;
+    return 1000;
+}
+
+std::optional<KeyPress> PageDisplay::wait_key(int timeout_ms)
+{
+    if (auto press = events_.next_key()) return press;
+    page_wait(graphics_ ? timeout_ms : std::min(timeout_ms, until_blink_changes()));
+    last_yield_ = Clock::now();
+    return events_.next_key();
+}
+
+bool has_blinking_cells(const TextScreen& text)
+{
+    for (int row = 0; row < text_rows; ++row)
+        for (int column = 0; column < text_columns; ++column)
+            if (text.cell(column, row).attribute & 0x80) return true;
+    return false;
+}
+
+void PageDisplay::present_text(const TextScreen& text)
+{
+    // The bell does not hold the program up, as it did not on a PC.
+    if (text.bells() != bells_heard_) {
+        bells_heard_ = text.bells();
+        page_tone(bell_frequency, bell_seconds);
+    }
+    const BlinkPhase phase = blink_phase();
+    const bool same_text = drawn_text_generation_ == text.generation() && !has_blinking_cells(text);
+    if (same_text && drawn_cursor_on_ == phase.cursor_on) return;
+    drawn_cursor_on_ = phase.cursor_on;
+    // Only the cursor blinks on most screens: the screen is drawn once each
+    // way when it changes, and a blink hands the page the cursor's cell.
+    if (same_text) {
+        const std::vector<std::uint32_t>& drawn = phase.cursor_on ? text_cursor_on_ : text_cursor_off_;
+        const int x0 = std::min(text.cursor_column(), text_columns - 1) * text_cell_width;
+        const int y0 = text.cursor_row() * text_cell_height;
+        std::uint8_t* out = text_rgba_.data();
+        for (int y = y0; y < y0 + text_cell_height; ++y)
+            for (int x = x0; x < x0 + text_cell_width; ++x)
+                out = put_rgba(out, drawn[static_cast<std::size_t>(y * text_image_width + x)]);
+        page_put_text_cell(text_rgba_.data(), x0, y0, text_cell_width, text_cell_height);
+        return;
+    }
+    drawn_text_generation_ = text.generation();
+    draw_text_image(text, {true, phase.characters_on}, text_cursor_on_.data(), text_image_width);
+    draw_text_image(text, {false, phase.characters_on}, text_cursor_off_.data(), text_image_width);
+    std::uint8_t* out = text_rgba_.data();
+    for (const std::uint32_t rgb : phase.cursor_on ? text_cursor_on_ : text_cursor_off_) out = put_rgba(out, rgb);
+    // The rows as text too, for a reader of the page.
+    std::string rows;
+    std::array<char, text_columns> buffer;
+    for (int row = 0; row < text_rows; ++row) {
+        rows += text.row_text(row, buffer);
+        rows += '\n';
+    }
+    page_put_text(text_rgba_.data(), rows.c_str());
+}
+
+} // namespace
+
+std::unique_ptr<Display> make_web_display() { return std::make_unique<PageDisplay>(); }
+
+} // namespace pc

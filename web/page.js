@@ -1,0 +1,240 @@
+// The page around the browser build: picks the program (?program=plot3d or
+// ?program=install), shows its screen on the one canvas at the shape of a
+// 4:3 monitor, keeps drive C: in IndexedDB and offers it as a ZIP.
+"use strict";
+
+const programs = { plot3d: "The surface plotter", install: "The installer" };
+const canvas = document.getElementById("screen");
+const context = canvas.getContext("2d", { alpha: false });
+const statusLine = document.getElementById("status");
+const driveC = "/C";
+
+// What tests and curious visitors can read: the program, the mode shown,
+// whether it has ended and with what status, whether drive C: has been
+// saved since, how many pictures the program has put up, the text screen's
+// rows, and everything the program wrote to its standard output.
+const pageState = {
+  program: null, mode: "text", running: false, ended: false, status: null, saved: false, presents: 0,
+  screenText: "", output: "",
+};
+window.pageState = pageState;
+
+function setStatus(text) {
+  statusLine.textContent = text;
+}
+
+// The largest whole multiple of 320 x 240 that fits the stage, else the
+// largest 4:3 box; the canvas element is exactly that box.
+function fitCanvas() {
+  const stage = document.getElementById("stage");
+  const width = stage.clientWidth;
+  const height = stage.clientHeight;
+  const scale = Math.floor(Math.min(width / 320, height / 240));
+  let boxWidth, boxHeight;
+  if (scale >= 1) {
+    boxWidth = 320 * scale;
+    boxHeight = 240 * scale;
+  } else {
+    boxWidth = Math.min(width, (height * 4) / 3);
+    boxHeight = (boxWidth * 3) / 4;
+  }
+  canvas.style.width = `${boxWidth}px`;
+  canvas.style.height = `${boxHeight}px`;
+}
+
+// The text screen as the VGA draws it, 720 x 400; mode 19, 320 x 200.
+// Either fills the same 4:3 box.
+function showText() {
+  pageState.mode = "text";
+  canvas.width = 720;
+  canvas.height = 400;
+  context.fillStyle = "#000";
+  context.fillRect(0, 0, 720, 400);
+}
+
+function showGraphics() {
+  pageState.mode = "graphics";
+  canvas.width = 320;
+  canvas.height = 200;
+  context.fillStyle = "#000";
+  context.fillRect(0, 0, 320, 200);
+}
+
+function putScreen(rgba) {
+  context.putImageData(new ImageData(new Uint8ClampedArray(rgba), 320, 200), 0, 0);
+  pageState.presents++;
+}
+
+function putTextCell(rgba, x, y, width, height) {
+  context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), x, y);
+}
+
+function putText(rgba, rows) {
+  context.putImageData(new ImageData(new Uint8ClampedArray(rgba), 720, 400), 0, 0);
+  pageState.screenText = rows.replace(/\n+$/, "");
+}
+
+// Sound starts only after the visitor has pressed a key or clicked, as
+// browsers require.
+let audio = null;
+function wakeAudio() {
+  if (!audio && window.AudioContext) audio = new AudioContext();
+  if (audio && audio.state === "suspended") audio.resume();
+}
+document.addEventListener("keydown", wakeAudio, true);
+document.addEventListener("mousedown", wakeAudio, true);
+
+function tone(frequency, seconds) {
+  if (!audio || audio.state !== "running" || frequency <= 0) return;
+  const oscillator = audio.createOscillator();
+  const gain = audio.createGain();
+  oscillator.type = "square";
+  oscillator.frequency.value = frequency;
+  gain.gain.value = 0.08;
+  oscillator.connect(gain).connect(audio.destination);
+  const now = audio.currentTime;
+  oscillator.start(now);
+  oscillator.stop(now + seconds);
+}
+
+// Drive C: as the files under /C, sorted, as DOS paths.
+function listDrive(FS) {
+  const found = [];
+  const walk = (path, dosPath) => {
+    for (const name of FS.readdir(path).sort()) {
+      if (name === "." || name === "..") continue;
+      const full = `${path}/${name}`;
+      const stat = FS.stat(full);
+      const dos = dosPath ? `${dosPath}\\${name}` : name;
+      if (FS.isDir(stat.mode)) {
+        found.push({ path: full, name: `${dos}\\`, directory: true, size: 0, date: stat.mtime });
+        walk(full, dos);
+      } else {
+        found.push({ path: full, name: dos, directory: false, size: stat.size, date: stat.mtime });
+      }
+    }
+  };
+  walk(driveC, "");
+  return found;
+}
+
+function showFiles() {
+  const FS = Module.FS;
+  const list = document.getElementById("files");
+  list.textContent = "";
+  const files = listDrive(FS);
+  for (const file of files) {
+    const item = document.createElement("li");
+    item.textContent = file.directory ? `C:\\${file.name}` : `C:\\${file.name}  ${file.size} bytes`;
+    list.appendChild(item);
+  }
+  if (files.length === 0) list.appendChild(document.createElement("li")).textContent = "(empty)";
+  document.getElementById("download").disabled = files.length === 0;
+}
+
+function driveZip() {
+  const FS = Module.FS;
+  const entries = listDrive(FS).map((file) => ({
+    name: file.name.replace(/\\/g, "/"),
+    data: file.directory ? null : FS.readFile(file.path),
+    date: new Date(file.date),
+  }));
+  return Zip.build(entries);
+}
+window.driveZip = driveZip;
+
+function saveDrive(then) {
+  Module.FS.syncfs(false, (error) => {
+    if (error) console.error("drive C: could not be saved:", error);
+    pageState.saved = !error;
+    if (then) then();
+  });
+}
+
+function download() {
+  const blob = new Blob([driveZip()], { type: "application/zip" });
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = "drive-c.zip";
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+function emptyDrive() {
+  const FS = Module.FS;
+  for (const file of listDrive(FS).reverse()) {
+    if (file.directory) FS.rmdir(file.path);
+    else FS.unlink(file.path);
+  }
+  saveDrive(showFiles);
+}
+
+function programEnded(status) {
+  pageState.running = false;
+  pageState.ended = true;
+  pageState.status = status;
+  setStatus(`${programs[pageState.program]} has ended${status ? ` (status ${status})` : ""}.`);
+  document.getElementById("restart").hidden = false;
+  if (pageState.program === "install")
+    saveDrive(showFiles);
+}
+
+function start(program) {
+  pageState.program = program;
+  document.getElementById(`choose-${program}`).classList.add("current");
+  document.title = `${program} - plot3d and install`;
+  setStatus(`${programs[program]} is loading…`);
+  showText();
+  let errorLine = "";
+  window.Module = {
+    arguments: [],
+    driveC: program === "install" ? driveC : null,
+    // The console's keys come from the canvas; standard input is never read.
+    stdin: () => null,
+    stdout: (byte) => {
+      pageState.output += String.fromCharCode(byte);
+    },
+    stderr: (byte) => {
+      if (byte !== 10) errorLine += String.fromCharCode(byte);
+      else {
+        console.log(`${program}: ${errorLine}`);
+        errorLine = "";
+      }
+    },
+    web: { showGraphics: (on) => (on ? showGraphics() : showText()), putScreen, putText, putTextCell, tone, hideCursor, programEnded },
+    onRuntimeInitialized: () => {
+      pageState.running = true;
+      setStatus(`${programs[program]} is running.`);
+      if (program === "install") {
+        document.getElementById("drive").hidden = false;
+        showFiles();
+      }
+      canvas.focus();
+    },
+    onAbort: (what) => {
+      pageState.running = false;
+      setStatus(`${programs[program]} stopped: ${what}`);
+    },
+  };
+  const script = document.createElement("script");
+  script.src = `${program}.js`;
+  document.body.appendChild(script);
+}
+
+function hideCursor(hide) {
+  canvas.classList.toggle("no-cursor", hide);
+}
+
+window.addEventListener("resize", fitCanvas);
+canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+canvas.addEventListener("mousedown", () => canvas.focus());
+document.getElementById("restart").addEventListener("click", () => location.reload());
+document.getElementById("download").addEventListener("click", download);
+document.getElementById("empty").addEventListener("click", emptyDrive);
+fitCanvas();
+
+const asked = new URLSearchParams(location.search).get("program");
+if (asked in programs) start(asked);
+else showText();
