@@ -80,16 +80,18 @@ std::uint8_t* put_rgba(std::uint8_t* out, std::uint32_t rgb)
     return out;
 }
 
+class PageDisplay;
+
 // The page's keyboard and mouse for a program that polls them.
 class PageInput final : public InputDevice {
 public:
-    explicit PageInput(class PageDisplay& display) : display_(display) {}
+    explicit PageInput(PageDisplay& display) : display_(display) {}
     std::optional<KeyPress> poll_key() override;
     MouseState read_mouse() override;
     bool has_mouse() const override { return true; }
 
 private:
-    class PageDisplay& display_;
+    PageDisplay& display_;
 };
 
 class PageDisplay final : public Display {
