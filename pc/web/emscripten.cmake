@@ -32,8 +32,9 @@ add_library(pc_web STATIC
   web_program.cpp
   web_stubs.cpp
 )
-target_include_directories(pc_web PUBLIC ${src} PRIVATE ${src}/pc/font)
-target_compile_definitions(pc_web PRIVATE PROJECT_VERSION="${PROJECT_VERSION}")
+target_include_directories(pc_web PUBLIC ${src} PRIVATE ${src}/pc/font ${CMAKE_CURRENT_SOURCE_DIR}/compat)
+# The GNU extensions the drive layer uses, which g++ declares for C++ anyway.
+target_compile_definitions(pc_web PRIVATE PROJECT_VERSION="${PROJECT_VERSION}" _GNU_SOURCE)
 
 # Every wait for input suspends the program (asyncify) and lets the browser
 # run; the page reaches the file system for drive C: and the ZIP of it.

@@ -1,7 +1,27 @@
 // What the browser build leaves out: PNG frames are saved by the native
-// build only.  (The terminal's code is there, but a browser tab has no
+// build only, no system call can be made by number, and files are copied
+// by read and write, which the drive layer falls back to when the kernel
+// cannot copy.  (The terminal's code is there, but a browser tab has no
 // terminal for it to find.)
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <linux/openat2.h>
+
 #include "pc/png_frame.h"
+
+extern "C" long syscall(long, ...)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+extern "C" ssize_t copy_file_range(int, off_t*, int, off_t*, size_t, unsigned)
+{
+    errno = ENOSYS;
+    return -1;
+}
 
 namespace pc {
 
