@@ -21,6 +21,16 @@ std::optional<ConsoleChoice> console_named(std::string_view name)
     return std::nullopt;
 }
 
+std::optional<TerminalGraphics> graphics_named(std::string_view name)
+{
+    if (name == "auto") return TerminalGraphics::automatic;
+    if (name == "kitty") return TerminalGraphics::kitty;
+    if (name == "sixel") return TerminalGraphics::sixel;
+    if (name == "iterm") return TerminalGraphics::iterm;
+    if (name == "symbols") return TerminalGraphics::symbols;
+    return std::nullopt;
+}
+
 ParsedOptions failure(std::string message)
 {
     ParsedOptions parsed;
@@ -62,6 +72,10 @@ ParsedOptions parse_platform_options(int argc, char** argv, bool with_drives)
             const auto choice = console_named(*console);
             if (!choice) return failure("unknown console '" + *console + "'");
             options.console = *choice;
+        } else if (auto graphics = value_of(argument, "--terminal-graphics")) {
+            const auto choice = graphics_named(*graphics);
+            if (!choice) return failure("unknown terminal graphics '" + *graphics + "'");
+            options.terminal_graphics = *choice;
         } else if (auto frames = value_of(argument, "--frames")) {
             options.frames_directory = *frames;
         } else if (auto script = value_of(argument, "--input")) {
@@ -105,6 +119,10 @@ std::string usage_text(const char* program, const char* purpose, bool with_drive
             "                 (the default when standard input is a terminal, a pipe\n"
             "                 or a file), or in the window, which then shows the text\n"
             "                 as well and keeps the last of it until a key or a click\n"
+            "  --terminal-graphics=auto|kitty|sixel|iterm|symbols\n"
+            "                 how the terminal draws the screen; by default the\n"
+            "                 pixel protocol the terminal is known to have, else\n"
+            "                 block symbols in colour\n"
             "  --frames=DIR   save the screen as DIR/frame-0001.png, frame-0002.png, ...\n"
             "                 each time the program waits for input after drawing\n"
             "  --input=FILE   take keys and mouse from a script instead of the user\n"

@@ -13,9 +13,13 @@ enum class DisplayChoice { automatic, window, terminal, none };
 // program, or in the window, which is then the whole console.
 enum class ConsoleChoice { automatic, terminal, window };
 
+// How the terminal display draws: the protocol it detects, or one named.
+enum class TerminalGraphics { automatic, kitty, sixel, iterm, symbols };
+
 struct PlatformOptions {
     DisplayChoice display = DisplayChoice::automatic;
     ConsoleChoice console = ConsoleChoice::automatic;
+    TerminalGraphics terminal_graphics = TerminalGraphics::automatic;
     std::optional<std::string> frames_directory;
     std::optional<std::string> input_script;
     std::optional<std::string> trace_file;

@@ -31,6 +31,23 @@ TEST(PlatformOptions, ReadsDisplayAndFrames)
     EXPECT_EQ(parse({"--console=terminal"}).options.console, pc::ConsoleChoice::terminal);
 }
 
+TEST(PlatformOptions, ReadsTheTerminalGraphics)
+{
+    using pc::TerminalGraphics;
+    EXPECT_EQ(parse({}).options.terminal_graphics, TerminalGraphics::automatic);
+    const struct {
+        const char* word;
+        TerminalGraphics graphics;
+    } cases[] = {
+        {"--terminal-graphics=auto", TerminalGraphics::automatic},
+        {"--terminal-graphics=kitty", TerminalGraphics::kitty},
+        {"--terminal-graphics=sixel", TerminalGraphics::sixel},
+        {"--terminal-graphics=iterm", TerminalGraphics::iterm},
+        {"--terminal-graphics=symbols", TerminalGraphics::symbols},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse({c.word}).options.terminal_graphics, c.graphics) << c.word;
+}
+
 TEST(PlatformOptions, HelpAndVersionWin)
 {
     EXPECT_EQ(parse({"--help", "--bogus"}).action, Action::help);
@@ -46,6 +63,7 @@ TEST(PlatformOptions, RefusesWhatItDoesNotKnow)
         {"--bogus", "unknown option '--bogus'"},
         {"--display=vga", "unknown display 'vga'"},
         {"--console=none", "unknown console 'none'"},
+        {"--terminal-graphics=regis", "unknown terminal graphics 'regis'"},
         {"--frames=", "unknown option '--frames='"},
         {"picture", "unexpected argument 'picture'"},
     };
@@ -59,7 +77,9 @@ TEST(PlatformOptions, RefusesWhatItDoesNotKnow)
 TEST(PlatformOptions, UsageNamesEveryOption)
 {
     const std::string usage = pc::usage_text("plot3d", "Draws.");
-    for (const char* option : {"--display=window|terminal|none", "--console=terminal|window", "--frames=DIR", "--help", "--version"})
+    for (const char* option : {"--display=window|terminal|none", "--console=terminal|window",
+                               "--terminal-graphics=auto|kitty|sixel|iterm|symbols", "--frames=DIR", "--help",
+                               "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.rfind("Usage: plot3d [OPTION]...\nDraws.\n", 0), 0u);
 }

@@ -1,0 +1,37 @@
+// Which of the terminal's ways of drawing a picture to use: one of the
+// pixel protocols (kitty's graphics, DEC sixels, iTerm2's inline images)
+// or character cells of block symbols in colour.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "pc/display.h"
+#include "pc/options.h"
+
+namespace pc::terminal {
+
+enum class Protocol { kitty, sixel, iterm, symbols };
+
+bool draws_pixels(Protocol protocol);
+
+struct Capabilities {
+    Protocol protocol = Protocol::symbols;
+    ColourDepth depth = ColourDepth::palette256;
+    // Whether the terminal draws the sextant symbols (U+1FB00..) itself
+    // rather than hoping the font has them.
+    bool sextants = false;
+};
+
+// What the terminal described by this environment (TERM, TERM_PROGRAM,
+// KITTY_WINDOW_ID, COLORTERM, ...) can do, as chafa's term database knows
+// it.  A pixel protocol is preferred to symbols: kitty, then iTerm2, then
+// sixels.  The colour depth follows COLORTERM.
+Capabilities detect_capabilities(char** environment);
+
+// The choice of --terminal-graphics applied to what was detected.
+Capabilities choose_capabilities(TerminalGraphics choice, char** environment);
+
+std::string_view protocol_name(Protocol protocol);
+
+} // namespace pc::terminal
