@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "pc/lost_output.h"
-#include "pc/terminal.h"
+#include "pc/terminal/restore.h"
 #include "pc/text_screen.h"
 
 namespace pc {

@@ -8,7 +8,7 @@
 #include "pc/dos/dos_files.h"
 #include "pc/input/recorder.h"
 #include "pc/lost_output.h"
-#include "pc/terminal.h"
+#include "pc/terminal/restore.h"
 
 namespace pc {
 Machine* current_machine = nullptr;

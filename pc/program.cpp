@@ -19,8 +19,8 @@
 #include "pc/lost_output.h"
 #include "pc/machine.h"
 #include "pc/options.h"
-#include "pc/terminal.h"
-#include "pc/terminal_input.h"
+#include "pc/terminal/restore.h"
+#include "pc/terminal/input.h"
 #include "pc/window/window_display.h"
 
 #ifndef PROJECT_VERSION

@@ -1,4 +1,4 @@
-#include "pc/terminal_input.h"
+#include "pc/terminal/input.h"
 
 #include <cerrno>
 #include <chrono>
@@ -10,7 +10,7 @@
 
 #include "pc/display.h"
 #include "pc/input/terminal_keys.h"
-#include "pc/terminal.h"
+#include "pc/terminal/restore.h"
 
 namespace pc {
 namespace {

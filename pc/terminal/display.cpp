@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "pc/display.h"
-#include "pc/terminal.h"
+#include "pc/terminal/restore.h"
 
 namespace pc {
 namespace {

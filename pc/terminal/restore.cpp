@@ -1,4 +1,4 @@
-#include "pc/terminal.h"
+#include "pc/terminal/restore.h"
 
 #include <cerrno>
 #include <csignal>
