@@ -4,9 +4,7 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
-#include <string>
 #include <thread>
 
 #include <optional>
@@ -60,30 +58,5 @@ public:
 
 // Nothing is shown; the screen lives in memory only.
 std::unique_ptr<Display> make_null_display();
-
-enum class ColourDepth { truecolour, palette256 };
-
-// The picture drawn with half blocks on the terminal behind output, on its
-// alternate screen, scaled down to fit and kept at the shape of a 4:3 monitor.
-// With mouse_reports the terminal is asked to report the mouse meanwhile.
-std::unique_ptr<Display> make_terminal_display(std::FILE* output, ColourDepth depth, bool mouse_reports = false);
-
-// How big the picture is on a terminal of columns x rows cells: its width in
-// cells and its height in half cells (two pixels a cell).
-struct HalfBlockSize {
-    int columns;
-    int half_rows;
-};
-HalfBlockSize fit_half_blocks(int columns, int rows);
-
-// The picture as text: half_rows / 2 lines (rounded up) of `columns` half
-// blocks, each placed with a cursor move so that it is centred in a terminal
-// of terminal_columns x terminal_rows.
-// The cell under the pointer, if any, shows in inverted colours.
-std::string render_half_blocks(const Screen& screen, int terminal_columns, int terminal_rows, ColourDepth depth,
-                               std::optional<MouseState> pointer = std::nullopt);
-
-// Truecolour when the terminal announces it through COLORTERM.
-ColourDepth colour_depth_from_environment();
 
 } // namespace pc

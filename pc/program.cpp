@@ -20,6 +20,7 @@
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/terminal/restore.h"
+#include "pc/terminal/display.h"
 #include "pc/terminal/input.h"
 #include "pc/window/window_display.h"
 
@@ -33,7 +34,8 @@ namespace {
 struct DisplayPick {
     std::unique_ptr<Display> display;
     bool available = true;
-    bool terminal = false;
+    // The terminal display's picture, for the terminal's mouse.
+    std::shared_ptr<terminal::Placement> placement;
     // The window is the whole console.
     bool console = false;
 };
@@ -80,8 +82,8 @@ std::unique_ptr<InputDevice> choose_input(const ProgramInfo& info, const Platfor
     }
     // The plotter reads its keys from the console; the installer polls a
     // keyboard and a mouse, which a terminal can give it.
-    if (info.uses_drives && display.terminal)
-        return make_terminal_input(STDIN_FILENO, STDOUT_FILENO, terminal_reports_mouse());
+    if (info.uses_drives && display.placement)
+        return terminal::make_terminal_input(STDIN_FILENO, terminal::terminal_reports_mouse(), display.placement);
     return nullptr;
 }
 
@@ -90,13 +92,14 @@ std::unique_ptr<InputDevice> choose_input(const ProgramInfo& info, const Platfor
 // that cannot be opened is unavailable to the installer, which then reports
 // that mode 19 is missing; the plotter goes on with the next choice.
 // With console_in_window, a window that opens is the whole console.
-DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice, bool console_in_window)
+DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice, TerminalGraphics graphics,
+                           bool console_in_window)
 {
     const bool on_terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
     std::string why_not;
     if (choice == DisplayChoice::window || choice == DisplayChoice::automatic) {
         if (auto window = open_window_display(info.name, console_in_window, why_not))
-            return {std::move(window), true, false, console_in_window};
+            return {std::move(window), true, nullptr, console_in_window};
     }
     if (choice == DisplayChoice::terminal && isatty(STDOUT_FILENO) != 1) why_not = "standard output is not a terminal";
     else if (choice == DisplayChoice::terminal && !terminal::can_draw())
@@ -105,7 +108,7 @@ DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice, bool c
     if (!why_not.empty()) {
         if (info.uses_drives) {
             if (choice == DisplayChoice::terminal) std::fprintf(stderr, "%s: %s\n", info.name, why_not.c_str());
-            return {make_null_display(), false};
+            return {make_null_display(), false, nullptr, false};
         }
         choice = choice == DisplayChoice::window && on_terminal && terminal::can_draw() ? DisplayChoice::terminal
                                                                                          : DisplayChoice::none;
@@ -115,10 +118,15 @@ DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice, bool c
     if (choice == DisplayChoice::automatic)
         choice = on_terminal && terminal::can_draw() ? DisplayChoice::terminal : DisplayChoice::none;
     if (choice == DisplayChoice::terminal) {
-        const bool mouse = info.uses_drives && terminal_reports_mouse();
-        return {make_terminal_display(stdout, colour_depth_from_environment(), mouse), true, true};
+        terminal::DisplaySettings settings;
+        settings.graphics = graphics;
+        settings.mouse_reports = info.uses_drives && terminal::terminal_reports_mouse();
+        // The terminal answers questions on its input, which must be ours.
+        if (on_terminal) settings.answers_fd = STDIN_FILENO;
+        auto placement = std::make_shared<terminal::Placement>();
+        return {terminal::make_terminal_display(stdout, settings, placement), true, placement, false};
     }
-    return {make_null_display()};
+    return {make_null_display(), true, nullptr, false};
 }
 
 // Descriptors 0 to 2 that the program was started without are opened on
@@ -278,7 +286,7 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)())
         return 2;
     }
     terminal::install_restore_handlers();
-    DisplayPick pick = choose_display(info, options.display, console_wanted_in_window);
+    DisplayPick pick = choose_display(info, options.display, options.terminal_graphics, console_wanted_in_window);
     if (console_wanted_in_window && !pick.console && options.console == ConsoleChoice::window)
         std::fprintf(stderr, "%s: no window for the console; it stays in the terminal\n", info.name);
     std::unique_ptr<InputDevice> input = choose_input(info, options, pick, error);

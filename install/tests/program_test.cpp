@@ -130,7 +130,7 @@ TEST_F(InstallProgram, AltWithALetterInATerminalIsNoEsc)
     pc::testing::PtySession session({DISK_DIR "/install", "--display=terminal", "--target=" + (work / "target").string()},
                                     [] { setenv("TERM", "xterm", 1); });
     ASSERT_TRUE(session.started());
-    ASSERT_TRUE(session.read_until("\u2580\x1b[0m")) << "the options screen is drawn";
+    ASSERT_TRUE(session.read_until("\x1b[38;5;")) << "the options screen is drawn";
     ASSERT_TRUE(session.wait_for_raw(true));
     session.type("\x1bx\x1b" "5"); // Alt+X and Alt+5: keys the screen ignores
     for (int i = 0; i < 20; ++i) session.read_some(20);

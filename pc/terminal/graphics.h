@@ -6,12 +6,13 @@
 #include <optional>
 #include <string_view>
 
-#include "pc/display.h"
 #include "pc/options.h"
 
 namespace pc::terminal {
 
 enum class Protocol { kitty, sixel, iterm, symbols };
+
+enum class ColourDepth { truecolour, palette256 };
 
 bool draws_pixels(Protocol protocol);
 

@@ -5,22 +5,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "pc/display.h"
 #include "pc/input/terminal_keys.h"
 #include "pc/terminal/restore.h"
 
-namespace pc {
+namespace pc::terminal {
 namespace {
 
 constexpr auto lone_escape_wait = std::chrono::milliseconds(50);
 
 class TerminalInput final : public InputDevice {
 public:
-    TerminalInput(int input_fd, int output_fd, bool with_mouse)
-        : input_fd_(input_fd), output_fd_(output_fd), with_mouse_(with_mouse)
+    TerminalInput(int input_fd, bool with_mouse, std::shared_ptr<const Placement> placement)
+        : input_fd_(input_fd), with_mouse_(with_mouse), placement_(std::move(placement))
     {
         terminal::enter_raw_mode(input_fd_);
     }
@@ -40,13 +38,9 @@ public:
     {
         pump();
         while (auto report = decoder_.take_mouse()) {
-            int columns = 80, rows = 24;
-            winsize size{};
-            if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-                columns = size.ws_col;
-                rows = size.ws_row;
-            }
-            mouse_ = cell_to_pixel(report->column, report->row, columns, rows);
+            const Layout& layout = placement_->layout;
+            mouse_ = placement_->pixel_mouse ? screen_pixel_at_pixel(layout, report->column, report->row)
+                                             : screen_pixel_at_cell(layout, report->column, report->row);
             mouse_.buttons = report->buttons;
         }
         return mouse_;
@@ -77,8 +71,8 @@ private:
     }
 
     int input_fd_;
-    int output_fd_;
     bool with_mouse_;
+    std::shared_ptr<const Placement> placement_;
     input::TerminalKeyDecoder decoder_;
     MouseState mouse_;
     std::chrono::steady_clock::time_point last_byte_;
@@ -93,28 +87,10 @@ bool terminal_reports_mouse()
     return name && *name && std::strcmp(name, "dumb") != 0 && std::strcmp(name, "linux") != 0;
 }
 
-MouseState cell_to_pixel(int column, int row, int columns, int rows)
+std::unique_ptr<InputDevice> make_terminal_input(int input_fd, bool with_mouse,
+                                                 std::shared_ptr<const Placement> placement)
 {
-    const HalfBlockSize size = fit_half_blocks(columns, rows);
-    const int text_rows = (size.half_rows + 1) / 2;
-    const int left = (columns - size.columns) / 2;
-    const int top = (rows - text_rows) / 2;
-    int picture_column = column - left;
-    int half_row = 2 * (row - top);
-    picture_column = picture_column < 0 ? 0 : picture_column >= size.columns ? size.columns - 1 : picture_column;
-    half_row = half_row < 0 ? 0 : half_row >= size.half_rows ? size.half_rows - 1 : half_row;
-    // The middle of the cell, in screen pixels.
-    const int x = (2 * picture_column + 1) * screen_width / (2 * size.columns);
-    const int y = (2 * half_row + 2) * screen_height / (2 * size.half_rows);
-    MouseState state;
-    state.x = x > screen_width - 1 ? screen_width - 1 : x;
-    state.y = y > screen_height - 1 ? screen_height - 1 : y;
-    return state;
+    return std::make_unique<TerminalInput>(input_fd, with_mouse, std::move(placement));
 }
 
-std::unique_ptr<InputDevice> make_terminal_input(int input_fd, int output_fd, bool with_mouse)
-{
-    return std::make_unique<TerminalInput>(input_fd, output_fd, with_mouse);
-}
-
-} // namespace pc
+} // namespace pc::terminal

@@ -84,12 +84,14 @@ Layout lay_out(Protocol protocol, const TerminalSize& size)
 // The screen pixel whose area holds the middle of the image pixel.
 int screen_x_at(const Layout& layout, int image_x)
 {
+    if (layout.picture_width <= 0) return 0;
     const int x = (2 * (image_x - layout.picture_x) + 1) * screen_width / (2 * layout.picture_width);
     return std::clamp(x, 0, screen_width - 1);
 }
 
 int screen_y_at(const Layout& layout, int image_y)
 {
+    if (layout.picture_height <= 0) return 0;
     const int y = (2 * (image_y - layout.picture_y) + 1) * screen_height / (2 * layout.picture_height);
     return std::clamp(y, 0, screen_height - 1);
 }

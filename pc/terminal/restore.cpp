@@ -23,6 +23,7 @@ struct Sequence {
 Sequence enter_sequence;
 Sequence leave_sequence;
 volatile std::sig_atomic_t redraw = 0;
+volatile std::sig_atomic_t retaken = 0;
 
 void set_sequence(Sequence& sequence, std::string_view text)
 {
@@ -83,7 +84,10 @@ extern "C" void on_stop(int signal_number)
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
     if (raw_fd >= 0) tcsetattr(raw_fd, TCSANOW, &raw_settings);
-    if (enter_sequence.length > 0) write_sequence(enter_sequence);
+    if (enter_sequence.length > 0) {
+        write_sequence(enter_sequence);
+        retaken = retaken + 1;
+    }
     redraw = 1;
     errno = saved_errno;
 }
@@ -157,6 +161,8 @@ void clear_screen_sequences()
     leave_sequence.length = 0;
     enter_sequence.length = 0;
 }
+
+unsigned screen_retaken() { return static_cast<unsigned>(retaken); }
 
 bool take_redraw()
 {

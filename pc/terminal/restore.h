@@ -25,6 +25,10 @@ void leave_raw_mode();
 void set_screen_sequences(std::string_view enter, std::string_view leave);
 void clear_screen_sequences();
 
+// How many times the program took the terminal again after a stop; the
+// screen was cleared each time.
+unsigned screen_retaken();
+
 // Whether the picture must be drawn again: the terminal was resized, or the
 // program came back from a stop, since the last call.
 bool take_redraw();

@@ -202,7 +202,7 @@ TEST_F(HostEdges, CtrlZHandsTheTerminalBackAndFgTakesItAgain)
     const std::string cooked = pc::testing::stty_settings(shell.device(), file("stty"));
     ASSERT_TRUE(shell.read_until("Smallest value for x?  ")) << shell.seen();
     shell.type("-1 1 -1 1 16 16\n30 45\n");
-    ASSERT_TRUE(shell.read_until("\u2580\x1b[0m")) << shell.seen();
+    ASSERT_TRUE(shell.read_until("\x1b[38;5;")) << shell.seen();
     ASSERT_TRUE(shell.wait_for_raw(true));
 
     const std::size_t before_stop = shell.seen().size();
@@ -216,7 +216,7 @@ TEST_F(HostEdges, CtrlZHandsTheTerminalBackAndFgTakesItAgain)
     // After fg: raw mode, the alternate screen and the picture again.
     const std::size_t after_fg = shell.seen().find('\n', shell.seen().find("STOPPED ", before_stop));
     ASSERT_TRUE(shell.read_until("\x1b[?1049h", 10s, after_fg));
-    ASSERT_TRUE(shell.read_until("\u2580\x1b[0m", 10s, after_fg)) << "the picture is drawn again";
+    ASSERT_TRUE(shell.read_until("\x1b[38;5;", 10s, after_fg)) << "the picture is drawn again";
     ASSERT_TRUE(shell.wait_for_raw(true));
     shell.type("k");
     ASSERT_TRUE(shell.read_until("Again (y or n)?  ", 10s, after_fg));
@@ -244,11 +244,11 @@ TEST_F(HostEdges, AResizedTerminalShowsTheInstallersScreenAgain)
     pc::testing::PtySession session({installer, "--display=terminal", "--target=" + work().string()},
                                     [] { setenv("TERM", "xterm", 1); });
     ASSERT_TRUE(session.started());
-    ASSERT_TRUE(session.read_until("\u2580\x1b[0m")) << "the options screen";
+    ASSERT_TRUE(session.read_until("\x1b[38;5;")) << "the options screen";
     ASSERT_TRUE(session.wait_for_raw(true));
     const std::size_t before = session.seen().size();
     session.resize(120, 45);
-    // 120 columns hold 120 half blocks a row, centred from column 1.
+    // 120 x 45 cells hold a picture of 120 x 45 symbols, from the first cell.
     ASSERT_TRUE(session.read_until("\x1b[1;1H", 10s, before)) << "drawn again for the new size";
     session.type("\x1b");
     EXPECT_EQ(session.wait(), 0);

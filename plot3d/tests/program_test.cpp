@@ -144,8 +144,10 @@ struct SignalCase {
 
 void expect_terminal_restored_after(const SignalCase& c)
 {
-    pc::testing::PtySession session({PLOT3D_BINARY, "--display=terminal"},
-                                    [] { setenv("COLORTERM", "truecolor", 1); });
+    pc::testing::PtySession session({PLOT3D_BINARY, "--display=terminal"}, [] {
+        setenv("COLORTERM", "truecolor", 1);
+        setenv("TERM", "xterm-256color", 1); // symbols, whatever terminal runs the tests
+    });
     ASSERT_TRUE(session.started());
     const termios before = session.settings();
     const std::string settings_before = pc::testing::stty_settings(session.device(), scratch("stty"));
@@ -158,7 +160,7 @@ void expect_terminal_restored_after(const SignalCase& c)
     ASSERT_TRUE(session.read_until("\x1b[?1049h")) << session.seen();
     EXPECT_TRUE(session.wait_for_raw(true)) << c.name;
     EXPECT_FALSE(session.settings().c_lflag & ECHO) << c.name;
-    EXPECT_TRUE(session.read_until("\u2580\x1b[0m")) << c.name;
+    EXPECT_TRUE(session.read_until("\x1b[38;2;")) << c.name << ": a picture in colour";
 
     if (c.key >= 0)
         session.type(std::string(1, static_cast<char>(before.c_cc[c.key])));

@@ -70,7 +70,7 @@ TEST_P(PixelProtocols, ShowTheScreenScaledAndSendOnlyWhatChanged)
     const int tolerance = protocol == Protocol::sixel ? 2 : 0;
     Capabilities capabilities;
     capabilities.protocol = protocol;
-    capabilities.depth = pc::ColourDepth::truecolour;
+    capabilities.depth = pc::terminal::ColourDepth::truecolour;
     Picture picture(capabilities);
     const TerminalSize size{100, 40, 1000, 800};
     Emulator terminal(100, 40, 10, 20);
@@ -147,8 +147,8 @@ std::optional<std::uint32_t> shown_colour(const pc::terminal::testing::TextCell&
 
 TEST(SymbolPicture, OneColourPerCellGivesThoseColoursInEitherDepth)
 {
-    for (const auto depth : {pc::ColourDepth::truecolour, pc::ColourDepth::palette256}) {
-        SCOPED_TRACE(depth == pc::ColourDepth::truecolour ? "truecolour" : "256 colours");
+    for (const auto depth : {pc::terminal::ColourDepth::truecolour, pc::terminal::ColourDepth::palette256}) {
+        SCOPED_TRACE(depth == pc::terminal::ColourDepth::truecolour ? "truecolour" : "256 colours");
         Capabilities capabilities;
         capabilities.depth = depth;
         Picture picture(capabilities);
@@ -163,7 +163,7 @@ TEST(SymbolPicture, OneColourPerCellGivesThoseColoursInEitherDepth)
         for (int row = 0; row < 40; ++row)
             for (int column = 0; column < 80; ++column) {
                 const int index = screen.pixel(column * 4, row * 5);
-                const std::uint32_t want = depth == pc::ColourDepth::truecolour
+                const std::uint32_t want = depth == pc::terminal::ColourDepth::truecolour
                                                ? rgb(screen, index)
                                                : pc::terminal::testing::indexed | static_cast<std::uint32_t>(16 + index);
                 const auto got = shown_colour(terminal.cell(column, row));
@@ -180,7 +180,7 @@ TEST(SymbolPicture, OneColourPerCellGivesThoseColoursInEitherDepth)
         ASSERT_TRUE(terminal.feed(picture.update(screen, std::nullopt, size))) << terminal.error();
         EXPECT_EQ(terminal.symbols(), 1);
         EXPECT_EQ(shown_colour(terminal.cell(10, 10)),
-                  depth == pc::ColourDepth::truecolour ? rgb(screen, 200) : pc::terminal::testing::indexed | 216u);
+                  depth == pc::terminal::ColourDepth::truecolour ? rgb(screen, 200) : pc::terminal::testing::indexed | 216u);
     }
 }
 
@@ -194,7 +194,7 @@ TEST(SymbolPicture, HalvesOfACellKeepTheirColours)
     for (int y = 0; y < pc::screen_height; ++y)
         for (int x = 0; x < pc::screen_width; ++x) screen.set_pixel(x, y, y % 10 < 5 ? 2 : 1);
     Capabilities capabilities;
-    capabilities.depth = pc::ColourDepth::truecolour;
+    capabilities.depth = pc::terminal::ColourDepth::truecolour;
     Picture picture(capabilities);
     Emulator terminal(80, 20, 8, 24); // cells of 4 x 10 screen pixels
     ASSERT_TRUE(terminal.feed(picture.update(screen, std::nullopt, {80, 20, 640, 480}))) << terminal.error();
