@@ -37,11 +37,16 @@ public:
     MouseState read_mouse() override
     {
         pump();
+        // Reports up to the first that presses or lets go a button, so that
+        // a click whose press and release arrive together (over a network,
+        // or from a quick hand) is seen down before it is seen up.
         while (auto report = decoder_.take_mouse()) {
             const Layout& layout = placement_->layout;
+            const int buttons_before = mouse_.buttons;
             mouse_ = placement_->pixel_mouse ? screen_pixel_at_pixel(layout, report->column, report->row)
                                              : screen_pixel_at_cell(layout, report->column, report->row);
             mouse_.buttons = report->buttons;
+            if (mouse_.buttons != buttons_before) break;
         }
         return mouse_;
     }
