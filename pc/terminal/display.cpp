@@ -1,5 +1,6 @@
 #include "pc/terminal/display.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
@@ -26,11 +27,9 @@ constexpr int answer_timeout_ms = 300;
 class TerminalDisplay final : public Display {
 public:
     TerminalDisplay(std::FILE* output, const DisplaySettings& settings, std::shared_ptr<Placement> placement)
-        : output_(output), mouse_reports_(settings.mouse_reports), placement_(std::move(placement)),
-          picture_(capabilities(settings))
+        : output_(output), settings_(settings), placement_(std::move(placement))
     {
-        placement_->layout = lay_out(picture_.capabilities().protocol, size());
-        placement_->pixel_mouse = mouse_reports_ && answers_.pixel_mouse && draws_pixels(picture_.capabilities().protocol);
+        placement_->layout = lay_out(choose_capabilities(settings_.graphics, environ).protocol, size());
     }
     ~TerminalDisplay() override
     {
@@ -41,14 +40,23 @@ public:
     {
         if (showing_) return;
         showing_ = true;
+        // The terminal is asked about itself once, when the first picture
+        // is about to go up (not at the start, while the console may still
+        // want the terminal as it was).
+        if (!picture_) {
+            picture_.emplace(capabilities());
+            placement_->layout = lay_out(picture_->capabilities().protocol, size());
+            placement_->pixel_mouse =
+                settings_.mouse_reports && answers_.pixel_mouse && draws_pixels(picture_->capabilities().protocol);
+        }
         // The same sequence takes the terminal again after Ctrl+Z and fg.
         std::string enter(enter_sequence);
-        if (mouse_reports_) enter += mouse_on_sequence;
+        if (settings_.mouse_reports) enter += mouse_on_sequence;
         if (placement_->pixel_mouse) enter += pixel_mouse_on_sequence;
         terminal::set_screen_sequences(enter, leave_sequence);
         std::fwrite(enter.data(), 1, enter.size(), output_);
         std::fflush(output_);
-        picture_.forget();
+        picture_->forget();
         retaken_ = screen_retaken();
     }
 
@@ -67,21 +75,21 @@ public:
         // After Ctrl+Z and fg the terminal shows a cleared screen.
         if (screen_retaken() != retaken_) {
             retaken_ = screen_retaken();
-            picture_.forget();
+            picture_->forget();
         }
-        const std::string bytes = picture_.update(screen, pointer, size());
-        placement_->layout = picture_.layout();
+        const std::string bytes = picture_->update(screen, pointer, size());
+        placement_->layout = picture_->layout();
         std::fwrite(bytes.data(), 1, bytes.size(), output_);
         std::fflush(output_);
     }
 
 private:
-    Capabilities capabilities(const DisplaySettings& settings)
+    Capabilities capabilities()
     {
-        Capabilities chosen = choose_capabilities(settings.graphics, environ);
-        if (settings.answers_fd >= 0) answers_ = ask_terminal(settings.answers_fd, fileno(output_), answer_timeout_ms);
+        Capabilities chosen = choose_capabilities(settings_.graphics, environ);
+        if (settings_.answers_fd >= 0) answers_ = ask_terminal(settings_.answers_fd, fileno(output_), answer_timeout_ms);
         // A terminal the database does not know may still say it draws sixels.
-        if (settings.graphics == TerminalGraphics::automatic && chosen.protocol == Protocol::symbols && answers_.sixels)
+        if (settings_.graphics == TerminalGraphics::automatic && chosen.protocol == Protocol::symbols && answers_.sixels)
             chosen.protocol = Protocol::sixel;
         return chosen;
     }
@@ -106,10 +114,10 @@ private:
     }
 
     std::FILE* output_;
-    bool mouse_reports_;
+    DisplaySettings settings_;
     std::shared_ptr<Placement> placement_;
     TerminalAnswers answers_;
-    Picture picture_;
+    std::optional<Picture> picture_; // from the first picture on
     bool showing_ = false;
     unsigned retaken_ = 0;
 };

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pc/terminal/restore.h"
+
 namespace pc::terminal {
 namespace {
 
@@ -75,13 +77,12 @@ TerminalAnswers read_answers(std::string_view replies)
 
 TerminalAnswers ask_terminal(int input_fd, int output_fd, int timeout_ms)
 {
-    struct termios before;
-    if (isatty(input_fd) != 1 || tcgetattr(input_fd, &before) != 0) return {};
-    struct termios quiet = before;
-    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    quiet.c_cc[VMIN] = 0;
-    quiet.c_cc[VTIME] = 0;
-    tcsetattr(input_fd, TCSANOW, &quiet);
+    struct termios now;
+    if (isatty(input_fd) != 1 || tcgetattr(input_fd, &now) != 0) return {};
+    // Raw mode through the restore handlers, so that a signal meanwhile
+    // still puts the terminal back; left as it was found.
+    const bool was_raw = !(now.c_lflag & ICANON);
+    if (!was_raw && !enter_raw_mode(input_fd)) return {};
     const std::string_view questions = terminal_questions();
     std::string replies;
     if (write(output_fd, questions.data(), questions.size()) == static_cast<ssize_t>(questions.size())) {
@@ -97,7 +98,7 @@ TerminalAnswers ask_terminal(int input_fd, int output_fd, int timeout_ms)
             replies.append(chunk, static_cast<std::size_t>(got));
         }
     }
-    tcsetattr(input_fd, TCSANOW, &before);
+    if (!was_raw) leave_raw_mode();
     return read_answers(replies);
 }
 
