@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "pc/terminal/kitty.h"
 #include "pc/terminal/sixel.h"
 
 extern char** environ;
@@ -135,39 +136,50 @@ void Picture::move_to(std::string& out, int column, int row)
     out.append(sequence, static_cast<std::size_t>(end - sequence));
 }
 
-// Each run of cell rows with a changed cell is one band, as wide as the
-// changes in it; the bands go out as images over the old picture.
-void Picture::send_changed_bands(std::string& out, bool everything)
+// For each cell row, the first and last column whose cell changed since
+// the image last sent (-1 for none); every cell when everything goes.
+std::vector<std::pair<int, int>> Picture::changed_cells(bool everything) const
 {
     const int across = layout_.cells_across, down = layout_.cells_down;
+    std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(down), {across, -1});
     const std::size_t line = static_cast<std::size_t>(layout_.image_width()) * 4;
     const std::size_t span = static_cast<std::size_t>(layout_.cell_width) * 4;
-    std::vector<int> first(static_cast<std::size_t>(down), across), last(static_cast<std::size_t>(down), -1);
     for (int row = 0; row < down; ++row) {
-        if (everything) {
-            first[static_cast<std::size_t>(row)] = 0;
-            last[static_cast<std::size_t>(row)] = across - 1;
+        auto& [first, last] = spans[static_cast<std::size_t>(row)];
+        if (everything || sent_image_.size() != image_.size()) {
+            first = 0;
+            last = across - 1;
             continue;
         }
         for (int y = row * layout_.cell_height; y < (row + 1) * layout_.cell_height; ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * line;
+            if (std::memcmp(&image_[at], &sent_image_[at], line) == 0) continue;
             for (int column = 0; column < across; ++column) {
                 const std::size_t cell = at + static_cast<std::size_t>(column) * span;
                 if (std::memcmp(&image_[cell], &sent_image_[cell], span) == 0) continue;
-                first[static_cast<std::size_t>(row)] = std::min(first[static_cast<std::size_t>(row)], column);
-                last[static_cast<std::size_t>(row)] = std::max(last[static_cast<std::size_t>(row)], column);
+                first = std::min(first, column);
+                last = std::max(last, column);
             }
         }
     }
+    return spans;
+}
+
+// Each run of cell rows with a changed cell is one band, as wide as the
+// changes in it; the bands go out as images over the old picture.
+void Picture::send_changed_bands(std::string& out, bool everything)
+{
+    const std::vector<std::pair<int, int>> spans = changed_cells(everything);
+    const int down = layout_.cells_down;
     for (int row = 0; row < down;) {
-        if (last[static_cast<std::size_t>(row)] < 0) {
+        if (spans[static_cast<std::size_t>(row)].second < 0) {
             ++row;
             continue;
         }
-        int end = row, left = across, right = -1;
-        for (; end < down && last[static_cast<std::size_t>(end)] >= 0; ++end) {
-            left = std::min(left, first[static_cast<std::size_t>(end)]);
-            right = std::max(right, last[static_cast<std::size_t>(end)]);
+        int end = row, left = layout_.cells_across, right = -1;
+        for (; end < down && spans[static_cast<std::size_t>(end)].second >= 0; ++end) {
+            left = std::min(left, spans[static_cast<std::size_t>(end)].first);
+            right = std::max(right, spans[static_cast<std::size_t>(end)].second);
         }
         send_band(out, row, end - 1, left, right);
         row = end;
@@ -210,6 +222,10 @@ void Picture::send_band(std::string& out, int first_row, int last_row, int first
 
     move_to(out, layout_.left + first_column, layout_.top + first_row);
     if (capabilities_.protocol == Protocol::sixel && append_own_sixels(out, part, width, height)) return;
+    if (capabilities_.protocol == Protocol::kitty) {
+        append_kitty_image(part.data(), width, height, columns, rows, out);
+        return;
+    }
 
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_pixel_mode(config, pixel_mode(capabilities_.protocol));
@@ -241,10 +257,36 @@ bool Picture::append_own_sixels(std::string& out, const std::vector<std::uint8_t
     return true;
 }
 
-// chafa picks each cell's symbol and colours from its 8 x 8 work pixels;
-// the cells that differ from what the terminal shows go out, each run of
-// them after one cursor move.
+// chafa picks each cell's symbol and colours from its 8 x 8 work pixels,
+// for the runs of cell rows whose pixels changed (a cell's choice depends
+// on its own pixels alone); the cells that differ from what the terminal
+// shows go out, each run of them after one cursor move.
 void Picture::send_changed_symbols(std::string& out)
+{
+    const std::size_t count = static_cast<std::size_t>(layout_.cells_across) * static_cast<std::size_t>(layout_.cells_down);
+    const bool everything = sent_cells_.size() != count;
+    if (everything) sent_cells_.assign(count, SymbolCell{});
+    const std::vector<std::pair<int, int>> spans = changed_cells(everything);
+    Colours current;
+    for (int row = 0; row < layout_.cells_down;) {
+        if (spans[static_cast<std::size_t>(row)].second < 0) {
+            ++row;
+            continue;
+        }
+        int end = row;
+        while (end < layout_.cells_down && spans[static_cast<std::size_t>(end)].second >= 0) ++end;
+        send_symbol_rows(out, row, end, everything, current);
+        row = end;
+    }
+    if (current.foreground != -2) {
+        char sequence[CHAFA_TERM_SEQ_LENGTH_MAX + 1];
+        char* end = chafa_term_info_emit_reset_attributes(chafa_->info, sequence);
+        out.append(sequence, static_cast<std::size_t>(end - sequence));
+    }
+    sent_image_ = image_;
+}
+
+void Picture::send_symbol_rows(std::string& out, int first_row, int end_row, bool everything, Colours& current)
 {
     const bool truecolour = capabilities_.depth == ColourDepth::truecolour;
     ChafaCanvasConfig* config = chafa_canvas_config_new();
@@ -255,52 +297,47 @@ void Picture::send_changed_symbols(std::string& out)
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
     chafa_canvas_config_set_symbol_map(config, chafa_->symbols);
-    chafa_canvas_config_set_geometry(config, layout_.cells_across, layout_.cells_down);
+    chafa_canvas_config_set_geometry(config, layout_.cells_across, end_row - first_row);
     ChafaCanvas* canvas = chafa_canvas_new(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, image_.data(), layout_.image_width(),
-                                 layout_.image_height(), layout_.image_width() * 4);
+    const std::size_t line = static_cast<std::size_t>(layout_.image_width()) * 4;
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+                                 &image_[static_cast<std::size_t>(first_row * layout_.cell_height) * line],
+                                 layout_.image_width(), (end_row - first_row) * layout_.cell_height,
+                                 layout_.image_width() * 4);
 
-    const std::size_t count = static_cast<std::size_t>(layout_.cells_across) * static_cast<std::size_t>(layout_.cells_down);
-    const bool everything = sent_cells_.size() != count;
-    if (everything) sent_cells_.assign(count, SymbolCell{});
-    std::int32_t foreground = -2, background = -2;
     char sequence[CHAFA_TERM_SEQ_LENGTH_MAX + 1];
-    for (int row = 0; row < layout_.cells_down; ++row) {
+    for (int row = first_row; row < end_row; ++row) {
         int next_column = -1; // where the cursor is after the last cell sent, on this row
         for (int column = 0; column < layout_.cells_across; ++column) {
             SymbolCell cell;
-            cell.symbol = chafa_canvas_get_char_at(canvas, column, row);
+            cell.symbol = chafa_canvas_get_char_at(canvas, column, row - first_row);
             gint fg = 0, bg = 0;
-            chafa_canvas_get_raw_colors_at(canvas, column, row, &fg, &bg);
+            chafa_canvas_get_raw_colors_at(canvas, column, row - first_row, &fg, &bg);
             cell.foreground = fg < 0 ? 0 : fg;
             cell.background = bg < 0 ? 0 : bg;
             SymbolCell& sent = sent_cells_[static_cast<std::size_t>(row * layout_.cells_across + column)];
             if (!everything && cell == sent) continue;
             sent = cell;
             if (column != next_column) move_to(out, layout_.left + column, layout_.top + row);
-            if (cell.foreground != foreground || cell.background != background) {
-                foreground = cell.foreground;
-                background = cell.background;
+            if (cell.foreground != current.foreground || cell.background != current.background) {
+                current.foreground = cell.foreground;
+                current.background = cell.background;
                 char* end =
                     truecolour
                         ? chafa_term_info_emit_set_color_fgbg_direct(
-                              chafa_->info, sequence, static_cast<guint8>(foreground >> 16),
-                              static_cast<guint8>(foreground >> 8), static_cast<guint8>(foreground),
-                              static_cast<guint8>(background >> 16), static_cast<guint8>(background >> 8),
-                              static_cast<guint8>(background))
+                              chafa_->info, sequence, static_cast<guint8>(cell.foreground >> 16),
+                              static_cast<guint8>(cell.foreground >> 8), static_cast<guint8>(cell.foreground),
+                              static_cast<guint8>(cell.background >> 16), static_cast<guint8>(cell.background >> 8),
+                              static_cast<guint8>(cell.background))
                         : chafa_term_info_emit_set_color_fgbg_256(chafa_->info, sequence,
-                                                                  static_cast<guint8>(foreground),
-                                                                  static_cast<guint8>(background));
+                                                                  static_cast<guint8>(cell.foreground),
+                                                                  static_cast<guint8>(cell.background));
                 out.append(sequence, static_cast<std::size_t>(end - sequence));
             }
             char utf8[8];
             out.append(utf8, static_cast<std::size_t>(g_unichar_to_utf8(cell.symbol, utf8)));
             next_column = column + 1;
         }
-    }
-    if (foreground != -2) {
-        char* end = chafa_term_info_emit_reset_attributes(chafa_->info, sequence);
-        out.append(sequence, static_cast<std::size_t>(end - sequence));
     }
     chafa_canvas_unref(canvas);
     chafa_canvas_config_unref(config);

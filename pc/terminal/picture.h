@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/input_device.h"
@@ -46,11 +47,18 @@ private:
         friend bool operator==(const SymbolCell&, const SymbolCell&) = default;
     };
 
+    // The terminal's colours while symbols go out; -2: not known.
+    struct Colours {
+        std::int32_t foreground = -2, background = -2;
+    };
+
     void compose(const Screen& screen, std::optional<MouseState> pointer);
+    std::vector<std::pair<int, int>> changed_cells(bool everything) const;
     void send_changed_bands(std::string& out, bool everything);
     void send_band(std::string& out, int first_row, int last_row, int first_column, int last_column);
     bool append_own_sixels(std::string& out, const std::vector<std::uint8_t>& part, int width, int height);
     void send_changed_symbols(std::string& out);
+    void send_symbol_rows(std::string& out, int first_row, int end_row, bool everything, Colours& current);
     void move_to(std::string& out, int column, int row);
 
     Capabilities capabilities_;

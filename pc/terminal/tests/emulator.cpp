@@ -1,5 +1,7 @@
 #include "emulator.h"
 
+#include <zlib.h>
+
 #include <charconv>
 #include <map>
 
@@ -283,6 +285,15 @@ bool Emulator::kitty(std::string_view body)
         return fail("kitty image scaled to its cells");
     const int format = number_in(first, "f");
     if (format != 32 && format != 24) return fail("kitty pixel format");
+    if (first.count("o")) {
+        if (first.at("o") != "z") return fail("kitty compression");
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * format / 8));
+        uLongf size = static_cast<uLongf>(pixels.size());
+        if (uncompress(pixels.data(), &size, kitty_payload_.data(), static_cast<uLong>(kitty_payload_.size())) != Z_OK ||
+            size != pixels.size())
+            return fail("kitty payload does not inflate to its pixels");
+        return place(pixels, width, height, format / 8);
+    }
     return place(kitty_payload_, width, height, format / 8);
 }
 
