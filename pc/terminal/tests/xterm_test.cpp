@@ -1,6 +1,8 @@
-// The installer in xterm as a VT340, drawing sixels, on a private X
-// server: its options screen, screenshot, is its frame at twice the size,
-// text and all; clicks on the picture reach the right controls.
+// The installer in xterm as a VT340 on a private X server.  Nothing names
+// the protocol: chafa's database knows TERM=xterm for no pixels, but the
+// terminal's device attributes say sixels.  The options screen,
+// screenshot, is its frame at twice the size, text and all; clicks on the
+// picture, reported in pixels, reach the right controls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,7 +104,7 @@ TEST_F(InstallerInXterm, ShowsTheOptionsScreenLegiblyAndTakesClicks)
     // row, room for twice 320 x 240.
     Process::Setup setup;
     setup.command = {XTERM, "-ti", "vt340", "-geometry", "120x45", "-b", "0", "-T", "installer", "-e",
-                     DISK_DIR "/install", "--display=terminal", "--terminal-graphics=sixel",
+                     DISK_DIR "/install", "--display=terminal",
                      "--target=" + (work / "target").string(), "--trace=" + (work / "trace").string(),
                      "--frames=" + (work / "frames").string()};
     setup.environment = server->environment();
