@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "pc/terminal/kitty.h"
+#include "pc/terminal/images.h"
 #include "pc/terminal/sixel.h"
 
 extern char** environ;
@@ -226,6 +226,8 @@ void Picture::send_band(std::string& out, int first_row, int last_row, int first
         append_kitty_image(part.data(), width, height, columns, rows, out);
         return;
     }
+    if (capabilities_.protocol == Protocol::iterm && append_iterm_image(part.data(), width, height, columns, rows, out))
+        return;
 
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_pixel_mode(config, pixel_mode(capabilities_.protocol));

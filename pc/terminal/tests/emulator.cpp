@@ -1,5 +1,6 @@
 #include "emulator.h"
 
+#include <png.h>
 #include <zlib.h>
 
 #include <charconv>
@@ -310,8 +311,8 @@ bool Emulator::place(const std::vector<std::uint8_t>& data, int width, int heigh
     return true;
 }
 
-// An inline image of iTerm2 as chafa writes it: a TIFF of one strip of
-// 8-bit RGBA, stretched over width x height cells.
+// An inline image of iTerm2, stretched over width x height cells: a PNG,
+// or a TIFF of one strip of 8-bit samples as chafa writes it.
 bool Emulator::iterm(std::string_view body)
 {
     if (!body.starts_with("1337;File=")) return fail("OSC that is not an iTerm2 image");
@@ -319,26 +320,43 @@ bool Emulator::iterm(std::string_view body)
     if (colon == std::string_view::npos) return fail("iTerm2 image without data");
     const auto keys = pairs(body.substr(10, colon - 10), ';');
     bool ok = false;
-    const std::vector<std::uint8_t> tiff = decode_base64(body.substr(colon + 1), ok);
-    if (!ok || tiff.size() < 8 || tiff[0] != 'I' || tiff[1] != 'I') return fail("iTerm2 payload not a TIFF");
-    std::size_t directory = little_endian(tiff, 4, 4);
-    const int entries = static_cast<int>(little_endian(tiff, directory, 2));
-    int width = 0, height = 0, samples = 0;
-    std::size_t strip = 0;
-    for (int i = 0; i < entries; ++i) {
-        const std::size_t entry = directory + 2 + 12 * static_cast<std::size_t>(i);
-        const std::uint32_t tag = little_endian(tiff, entry, 2), type = little_endian(tiff, entry + 2, 2);
-        const std::uint32_t value = little_endian(tiff, entry + 8, type == 3 ? 2 : 4);
-        if (tag == 256) width = static_cast<int>(value);
-        if (tag == 257) height = static_cast<int>(value);
-        if (tag == 273) strip = value;
-        if (tag == 277) samples = static_cast<int>(value);
+    const std::vector<std::uint8_t> data = decode_base64(body.substr(colon + 1), ok);
+    if (!ok || data.size() < 8) return fail("iTerm2 payload not base64");
+    if (keys.count("size") && std::stoul(keys.at("size")) != data.size()) return fail("iTerm2 size is not the payload's");
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    int samples = 0;
+    if (data[0] == 0x89 && data[1] == 'P') {
+        png_image png{};
+        png.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) return fail("iTerm2 PNG unreadable");
+        png.format = PNG_FORMAT_RGB;
+        pixels.resize(PNG_IMAGE_SIZE(png));
+        if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) return fail("iTerm2 PNG unreadable");
+        width = static_cast<int>(png.width);
+        height = static_cast<int>(png.height);
+        samples = 3;
+    } else if (data[0] == 'I' && data[1] == 'I') {
+        std::size_t directory = little_endian(data, 4, 4);
+        const int entries = static_cast<int>(little_endian(data, directory, 2));
+        std::size_t strip = 0;
+        for (int i = 0; i < entries; ++i) {
+            const std::size_t entry = directory + 2 + 12 * static_cast<std::size_t>(i);
+            const std::uint32_t tag = little_endian(data, entry, 2), type = little_endian(data, entry + 2, 2);
+            const std::uint32_t value = little_endian(data, entry + 8, type == 3 ? 2 : 4);
+            if (tag == 256) width = static_cast<int>(value);
+            if (tag == 257) height = static_cast<int>(value);
+            if (tag == 273) strip = value;
+            if (tag == 277) samples = static_cast<int>(value);
+        }
+        if (samples != 4 && samples != 3) return fail("TIFF samples");
+        pixels.assign(data.begin() + static_cast<std::ptrdiff_t>(strip), data.end());
+    } else {
+        return fail("iTerm2 payload neither PNG nor TIFF");
     }
     if (number_in(keys, "width") * cell_width_ != width || number_in(keys, "height") * cell_height_ != height)
         return fail("iTerm2 image scaled to its cells");
-    if (samples != 4 && samples != 3) return fail("TIFF samples");
-    return place(std::vector<std::uint8_t>(tiff.begin() + static_cast<std::ptrdiff_t>(strip), tiff.end()), width, height,
-                 samples);
+    return place(pixels, width, height, samples);
 }
 
 } // namespace pc::terminal::testing
