@@ -1,5 +1,7 @@
-// The screen drawn on a terminal through libchafa, sending only what
-// changed since the last picture.
+// The screen drawn on a terminal, sending only what changed since the last
+// picture: in symbols that libchafa picks, or as images of the pixel
+// protocols (sixels with the screen's own colours, kitty's and iTerm2's
+// compressed; chafa's encoders where those cannot be made).
 #pragma once
 
 #include <cstdint>
