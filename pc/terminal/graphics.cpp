@@ -43,6 +43,8 @@ Capabilities detect_capabilities(char** environment)
     Capabilities found;
     found.depth = says_truecolour(environment) ? ColourDepth::truecolour : ColourDepth::palette256;
     found.sextants = draws_sextants_itself(environment);
+    const char* term = variable(environment, "TERM");
+    found.quadrants = !(term && std::strcmp(term, "linux") == 0);
     ChafaTermDb* database = chafa_term_db_get_default();
     ChafaTermInfo* info = chafa_term_db_detect(database, environment);
     if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))

@@ -22,12 +22,15 @@ struct Capabilities {
     // Whether the terminal draws the sextant symbols (U+1FB00..) itself
     // rather than hoping the font has them.
     bool sextants = false;
+    // The quadrants (U+2596..259F): in nearly every font, but not in the
+    // Linux console's, which has the half blocks only.
+    bool quadrants = true;
 };
 
 // What the terminal described by this environment (TERM, TERM_PROGRAM,
-// KITTY_WINDOW_ID, COLORTERM, ...) can do, as chafa's term database knows
-// it.  A pixel protocol is preferred to symbols: kitty, then iTerm2, then
-// sixels.  The colour depth follows COLORTERM.
+// COLORTERM, ...) can do, as chafa's term database knows it.  A pixel
+// protocol is preferred to symbols: kitty, then iTerm2, then sixels.  The
+// colour depth follows COLORTERM; the Linux console has no quadrants.
 Capabilities detect_capabilities(char** environment);
 
 // The choice of --terminal-graphics applied to what was detected.

@@ -65,7 +65,8 @@ Picture::Picture(const Capabilities& capabilities) : capabilities_(capabilities)
     chafa_term_info_unref(fallback);
 
     chafa_->symbols = chafa_symbol_map_new();
-    int tags = CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD;
+    int tags = CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_HALF;
+    if (capabilities_.quadrants) tags |= CHAFA_SYMBOL_TAG_QUAD;
     if (capabilities_.sextants) tags |= CHAFA_SYMBOL_TAG_SEXTANT;
     chafa_symbol_map_add_by_tags(chafa_->symbols, static_cast<ChafaSymbolTags>(tags));
 }
