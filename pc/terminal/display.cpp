@@ -1,6 +1,8 @@
 #include "pc/terminal/display.h"
 
+#include <csignal>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
@@ -79,11 +81,25 @@ public:
         }
         const std::string bytes = picture_->update(screen, pointer, size());
         placement_->layout = picture_->layout();
-        std::fwrite(bytes.data(), 1, bytes.size(), output_);
-        std::fflush(output_);
+        send(bytes);
     }
 
 private:
+    // A picture can be long enough to fill the terminal's buffer, and a
+    // resize or Ctrl+Z while the write waits would cut it short (their
+    // handlers do not restart calls) and count as output lost; those
+    // signals wait until it is written.
+    void send(std::string_view bytes)
+    {
+        sigset_t deferred, before;
+        sigemptyset(&deferred);
+        for (int signal_number : {SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&deferred, signal_number);
+        pthread_sigmask(SIG_BLOCK, &deferred, &before);
+        std::fwrite(bytes.data(), 1, bytes.size(), output_);
+        std::fflush(output_);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+
     Capabilities capabilities()
     {
         Capabilities chosen = choose_capabilities(settings_.graphics, environ);
