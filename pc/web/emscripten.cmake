@@ -19,9 +19,12 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
 # cannot have (a controlling terminal, libpng, the native start-up), which
 # this folder replaces.
 file(GLOB pc_sources CONFIGURE_DEPENDS ${src}/pc/*.cpp ${src}/pc/dos/*.cpp ${src}/pc/input/*.cpp)
-list(FILTER pc_sources EXCLUDE REGEX "/pc/(program|png_frame|terminal_[a-z_]*|input/terminal_keys)\\.cpp$")
+list(FILTER pc_sources EXCLUDE REGEX "/pc/(program|png_frame|input/terminal_keys)\\.cpp$")
+# Of the terminal backend, the restore on the way out only, which the
+# console and the machine call.
 add_library(pc_web STATIC
   ${pc_sources}
+  ${src}/pc/terminal/restore.cpp
   ${src}/pc/font/font.cpp
   ${src}/pc/font/text_image.cpp
   ${WEB_FONT_DIR}/font_glyphs_8.cpp
