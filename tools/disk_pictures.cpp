@@ -14,7 +14,7 @@ namespace {
 // The scheme's own entries; 0, 11 and 15 come from the header.
 constexpr std::uint8_t shadow = 1;      // dark bevel edges
 constexpr std::uint8_t deep = 2;        // behind the progress lines
-constexpr std::uint8_t well = 3;        // inside toggles and the path field
+constexpr std::uint8_t well = 3;        // inside the path field
 constexpr std::uint8_t background = 4;  // the screen
 constexpr std::uint8_t face = 5;        // panels and buttons
 constexpr std::uint8_t light = 6;       // light bevel edges
@@ -119,7 +119,9 @@ void toggle(pc::Screen& screen, Rect r)
     // outline itself stays one colour.
     bevel(canvas, {r.x1 - 1, r.y1 - 1, r.x2 + 1, r.y2 + 1}, shadow, light);
     frame(canvas, r, outline);
-    fill_rect(screen, inset(r, 1), well);
+    // The installer paints an archive that is not chosen with colour 0, so
+    // the box starts in it: unticking a box brings back the same picture.
+    fill_rect(screen, inset(r, 1), colour_black);
 }
 
 } // namespace
@@ -190,8 +192,11 @@ void draw_path_screen(pc::Screen& screen)
     fill_rect(screen, path_field, well);
     bevel(canvas, {path_field.x1 - 1, path_field.y1 - 1, path_field.x2 + 1, path_field.y2 + 1}, shadow, light);
 
-    centred_line(screen, 98, dim_text, "The parts you chose are unpacked");
-    centred_line(screen, 110, dim_text, "into this directory.");
+    // The archives are copied as they are; the copy screen's last lines
+    // say how to unpack them.
+    centred_line(screen, 92, dim_text, "The archives you chose are copied");
+    centred_line(screen, 104, dim_text, "into this directory; the last");
+    centred_line(screen, 116, dim_text, "screen says how to unpack them.");
 
     centred_line(screen, 138, hint, "Type the path, Backspace erases,");
     centred_line(screen, 149, hint, "Enter continues, Esc quits");

@@ -72,7 +72,7 @@ extern "C" void png_read_failed(png_structp png, png_const_charp message)
 
 extern "C" void png_read_warned(png_structp, png_const_charp) {}
 
-PngProblem decode(std::FILE* in, pc::Screen& screen, PngHeader& header, std::string& reason)
+PngProblem decode(std::FILE* in, pc::Screen& screen, PngHeader& header, int& palette_entries, std::string& reason)
 {
     png_byte signature[8];
     if (std::fread(signature, 1, sizeof signature, in) != sizeof signature || png_sig_cmp(signature, 0, 8) != 0)
@@ -95,6 +95,7 @@ PngProblem decode(std::FILE* in, pc::Screen& screen, PngHeader& header, std::str
     png_colorp entries = nullptr;
     int count = 0;
     if (!png_get_PLTE(reader.png, reader.info, &entries, &count)) return PngProblem::no_palette;
+    palette_entries = count;
 
     for (int i = 0; i < 256; ++i) {
         const png_color c = i < count ? entries[i] : png_color{0, 0, 0};
@@ -163,7 +164,7 @@ bool write_palette(const std::filesystem::path& file, const pc::Palette& palette
     return write_bytes(file, bytes, error);
 }
 
-bool read_indexed_png(const std::filesystem::path& file, pc::Screen& screen, std::string& error)
+bool read_indexed_png(const std::filesystem::path& file, pc::Screen& screen, std::string& error, int* palette_entries)
 {
     std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in) {
@@ -172,7 +173,9 @@ bool read_indexed_png(const std::filesystem::path& file, pc::Screen& screen, std
     }
     PngHeader header;
     std::string reason;
-    const PngProblem problem = decode(in, screen, header, reason);
+    int entries = 0;
+    const PngProblem problem = decode(in, screen, header, entries, reason);
+    if (palette_entries) *palette_entries = entries;
     std::fclose(in);
     switch (problem) {
     case PngProblem::none: return true;
@@ -199,11 +202,19 @@ bool image_to_png(const std::filesystem::path& image, const std::filesystem::pat
 }
 
 bool png_to_image(const std::filesystem::path& png, const std::filesystem::path& image,
-                  const std::filesystem::path& palette, std::string& error)
+                  const std::filesystem::path& palette, std::string& error, const PaletteCheck& check)
 {
     pc::Screen screen;
-    return read_indexed_png(png, screen, error) && write_screen_image(image, screen, error) &&
-           write_palette(palette, screen.palette(), error);
+    int entries = 0;
+    if (!read_indexed_png(png, screen, error, &entries)) return false;
+    if (check) {
+        const std::string problem = check(screen.palette(), entries);
+        if (!problem.empty()) {
+            error = failure(png, problem);
+            return false;
+        }
+    }
+    return write_screen_image(image, screen, error) && write_palette(palette, screen.palette(), error);
 }
 
 } // namespace tools

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "pc/screen.h"
@@ -25,13 +26,20 @@ bool write_palette(const std::filesystem::path& file, const pc::Palette& palette
 
 // A 320x200 indexed-colour PNG of bit depth 1, 2, 4 or 8: the indices become
 // the pixels and PLTE the palette, brought back to 6 bits; entries the PLTE
-// lacks are black.
-bool read_indexed_png(const std::filesystem::path& file, pc::Screen& screen, std::string& error);
+// lacks are black.  palette_entries, when given, receives how many the PLTE
+// holds.
+bool read_indexed_png(const std::filesystem::path& file, pc::Screen& screen, std::string& error,
+                      int* palette_entries = nullptr);
+
+// Looks at a picture's palette (at 6 bits) and how many entries its PNG
+// held; returns why the picture is unfit, or nothing.
+using PaletteCheck = std::function<std::string(const pc::Palette& palette, int entries)>;
 
 bool image_to_png(const std::filesystem::path& image, const std::filesystem::path& palette,
                   const std::filesystem::path& png, std::string& error);
+// check, when given, may refuse the picture before anything is written.
 bool png_to_image(const std::filesystem::path& png, const std::filesystem::path& image,
-                  const std::filesystem::path& palette, std::string& error);
+                  const std::filesystem::path& palette, std::string& error, const PaletteCheck& check = {});
 
 // 8-bit intensity to 6, rounded; the inverse of pc::scale_6_to_8.
 constexpr std::uint8_t scale_8_to_6(std::uint8_t v) { return static_cast<std::uint8_t>((v * 63 + 127) / 255); }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tools/disk_pictures.h"
 #include "tools/imgtool_command.h"
 #include "tools/screen_files.h"
 
@@ -124,7 +125,7 @@ TEST_F(Imgtool, RoundTripsAnImageAndPaletteThroughPngUnchanged)
     write_file(path("IN.IMG"), sample_image());
     write_file(path("IN.PAL"), sample_palette());
     ASSERT_EQ(run({"to-png", path("IN.IMG"), path("IN.PAL"), path("SCREEN.png")}), 0) << err_.str();
-    ASSERT_EQ(run({"from-png", path("SCREEN.png"), path("OUT.IMG"), path("OUT.PAL")}), 0) << err_.str();
+    ASSERT_EQ(run({"from-png", "--force", path("SCREEN.png"), path("OUT.IMG"), path("OUT.PAL")}), 0) << err_.str();
     EXPECT_EQ(read_file(path("OUT.IMG")), sample_image());
     EXPECT_EQ(read_file(path("OUT.PAL")), sample_palette());
 
@@ -146,7 +147,7 @@ TEST_F(Imgtool, TakesTheFirstScreenOfALongerImage)
     write_file(path("LONG.IMG"), longer);
     write_file(path("IN.PAL"), sample_palette());
     ASSERT_EQ(run({"to-png", path("LONG.IMG"), path("IN.PAL"), path("SCREEN.png")}), 0) << err_.str();
-    ASSERT_EQ(run({"from-png", path("SCREEN.png"), path("OUT.IMG"), path("OUT.PAL")}), 0) << err_.str();
+    ASSERT_EQ(run({"from-png", path("SCREEN.png"), "--force", path("OUT.IMG"), path("OUT.PAL")}), 0) << err_.str();
     EXPECT_EQ(read_file(path("OUT.IMG")), sample_image());
 }
 
@@ -155,7 +156,7 @@ TEST_F(Imgtool, ExpandsPackedIndicesAndPadsAShortPalette)
     const std::vector<png_color> palette = {{0, 0, 0}, {255, 128, 4}, {40, 80, 120}, {255, 255, 255}};
     write_png(path("SMALL.png"), 320, 200, PNG_COLOR_TYPE_PALETTE, 2, palette,
               [](int x, int y) { return static_cast<std::uint8_t>((x + y / 2) % 4); });
-    ASSERT_EQ(run({"from-png", path("SMALL.png"), path("OUT.IMG"), path("OUT.PAL")}), 0) << err_.str();
+    ASSERT_EQ(run({"from-png", "--force", path("SMALL.png"), path("OUT.IMG"), path("OUT.PAL")}), 0) << err_.str();
     const Bytes image = read_file(path("OUT.IMG"));
     ASSERT_EQ(image.size(), static_cast<std::size_t>(tools::image_file_bytes));
     EXPECT_EQ(Bytes(image.begin(), image.begin() + 4), Bytes(4, 0));
@@ -211,7 +212,7 @@ TEST_F(Imgtool, RefusesBadFilesWithOneLine)
         {{"from-png", path("CUT.png"), path("o.IMG"), path("o.PAL")}, path("CUT.png") + ": "},
         {{"from-png", path("MISSING.png"), path("o.IMG"), path("o.PAL")},
          path("MISSING.png") + ": No such file or directory"},
-        {{"from-png", path("FULL.png"), path("no/such/dir/o.IMG"), path("o.PAL")},
+        {{"from-png", "--force", path("FULL.png"), path("no/such/dir/o.IMG"), path("o.PAL")},
          path("no/such/dir/o.IMG") + ": No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -225,11 +226,120 @@ TEST_F(Imgtool, RefusesBadFilesWithOneLine)
     EXPECT_FALSE(fs::exists(path("o.png")));
 }
 
+// The sample disk's palette at 8 bits, as a paint program saves it.
+std::vector<png_color> installer_plte()
+{
+    std::vector<png_color> plte;
+    for (const pc::Rgb6 c : tools::installer_palette())
+        plte.push_back({pc::scale_6_to_8(c.red), pc::scale_6_to_8(c.green), pc::scale_6_to_8(c.blue)});
+    return plte;
+}
+
+TEST_F(Imgtool, FromPngRefusesAPaletteTheInstallerCannotUseUnlessForced)
+{
+    auto stripes = [](int x, int) { return static_cast<std::uint8_t>(x % 16); };
+    write_png(path("GOOD.png"), 320, 200, PNG_COLOR_TYPE_PALETTE, 8, installer_plte(), stripes);
+    ASSERT_EQ(run({"from-png", path("GOOD.png"), path("OUT.IMG"), path("OUT.PAL")}), 0) << err_.str();
+    EXPECT_EQ(read_file(path("OUT.IMG"))[4 + 11], 11);
+
+    std::vector<png_color> short_plte = installer_plte();
+    short_plte.resize(16);
+    std::vector<png_color> swapped = installer_plte();
+    std::swap(swapped[11], swapped[12]);
+    std::vector<png_color> sorted = installer_plte();
+    std::swap(sorted[0], sorted[200]);
+    std::vector<png_color> grey_text = installer_plte();
+    grey_text[15] = {200, 200, 200};
+    struct Case {
+        const char* name;
+        std::vector<png_color> plte;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"SHORT.png", short_plte, "the palette has 16 entries; the installer's pictures need all 256"},
+        {"SWAPPED.png", swapped, "palette entry 11 is (60,52,24), not (0,63,63), the colour of a chosen archive's box"},
+        {"SORTED.png", sorted, "palette entry 0 is "},
+        {"GREY.png", grey_text, "palette entry 15 is (49,49,49), not (63,63,63), the colour of the progress lines"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path("OUT.IMG"));
+        write_png(path(c.name), 320, 200, PNG_COLOR_TYPE_PALETTE, 8, c.plte, stripes);
+        EXPECT_EQ(run({"from-png", path(c.name), path("OUT.IMG"), path("OUT.PAL")}), 1);
+        EXPECT_EQ(err_.str().rfind("imgtool: " + path(c.name) + ": " + c.message, 0), 0u) << err_.str();
+        EXPECT_NE(err_.str().find("--force"), std::string::npos) << err_.str();
+        EXPECT_FALSE(fs::exists(path("OUT.IMG")));
+        EXPECT_EQ(run({"from-png", path(c.name), path("OUT.IMG"), path("OUT.PAL"), "--force"}), 0) << err_.str();
+        EXPECT_TRUE(fs::exists(path("OUT.IMG")));
+    }
+}
+
+// Reads an 8-bit RGB PNG as rows of bytes.
+std::vector<Bytes> read_rgb(const std::string& file, png_uint_32& width, png_uint_32& height)
+{
+    std::vector<Bytes> rows;
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) return rows;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, in);
+    png_read_info(png, info);
+    width = png_get_image_width(png, info);
+    height = png_get_image_height(png, info);
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8) {
+        rows.assign(height, Bytes(width * 3));
+        for (Bytes& row : rows) png_read_row(png, row.data(), nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(in);
+    return rows;
+}
+
+TEST_F(Imgtool, ScalesAFrameToAnySizeAndCropsIt)
+{
+    // Left half black, right half white, and one white line at the top.
+    const std::vector<png_color> plte = {{0, 0, 0}, {255, 255, 255}};
+    write_png(path("HALVES.png"), 320, 200, PNG_COLOR_TYPE_PALETTE, 8, plte,
+              [](int x, int y) { return static_cast<std::uint8_t>(x >= 160 || y == 0); });
+    png_uint_32 width = 0, height = 0;
+    ASSERT_EQ(run({"scale", path("HALVES.png"), path("WIDE.png"), "640x480"}), 0) << err_.str();
+    std::vector<Bytes> rows = read_rgb(path("WIDE.png"), width, height);
+    ASSERT_EQ(width, 640u);
+    ASSERT_EQ(height, 480u);
+    EXPECT_EQ(rows[240][3 * 100], 0);
+    EXPECT_EQ(rows[240][3 * 500 + 1], 255);
+    EXPECT_EQ(rows[0][3 * 100 + 2], 255) << "the top line, 2.4 rows tall";
+    EXPECT_EQ(rows[3][3 * 100], 0);
+
+    // Down to a 2x2 icon of the middle: each pixel the mean of its area.
+    ASSERT_EQ(run({"scale", "--crop=80,0,160,200", path("HALVES.png"), path("ICON.png"), "2x2"}), 0) << err_.str();
+    rows = read_rgb(path("ICON.png"), width, height);
+    ASSERT_EQ(width, 2u);
+    EXPECT_EQ(rows[1][0], 0);
+    EXPECT_EQ(rows[1][3], 255);
+    EXPECT_GT(rows[0][0], 0) << "the top line shows as a shade";
+    EXPECT_LT(rows[0][0], 128);
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"scale", path("HALVES.png"), path("O.png")},
+             {"scale", path("HALVES.png"), path("O.png"), "640"},
+             {"scale", path("HALVES.png"), path("O.png"), "0x10"},
+             {"scale", "--crop=300,0,40,200", path("HALVES.png"), path("O.png"), "16x16"},
+             {"scale", "--crop=1,2,3", path("HALVES.png"), path("O.png"), "16x16"}}) {
+        EXPECT_EQ(run(args), 2) << args.back();
+        EXPECT_FALSE(fs::exists(path("O.png")));
+    }
+    EXPECT_EQ(run({"scale", path("MISSING.png"), path("O.png"), "16x16"}), 1);
+    EXPECT_EQ(err_.str(), "imgtool: " + path("MISSING.png") + ": No such file or directory\n");
+}
+
 TEST_F(Imgtool, SaysHowToUseItWhenAskedOrMisused)
 {
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(out_.str(), "imgtool " PROJECT_VERSION "\n");
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_NE(out_.str().find("imgtool to-png IMAGE.IMG PALETTE.PAL OUT.png"), std::string::npos);
-    EXPECT_NE(out_.str().find("imgtool from-png IN.png OUT.IMG OUT.PAL"), std::string::npos);
+    EXPECT_NE(out_.str().find("imgtool from-png [--force] IN.png OUT.IMG OUT.PAL"), std::string::npos);
     EXPECT_TRUE(err_.str().empty());
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {}, {"to-png"}, {"to-png", "a", "b"}, {"convert", "a", "b", "c"}, {"to-png", "a", "b", "c", "d"}}) {
