@@ -1,29 +1,60 @@
-# The two everyday commands: `make run` and `make test`; `make run-installer`
-# starts the installer.  Both install what
-# is missing (scripts/setup) and build with CMake in build/.
+# The everyday commands:
+#
+#   make run             builds and starts plot3d
+#   make run-installer   builds the sample disk in build/disk and installs
+#                        from it into build/target
+#   make test            builds everything and runs every test
+#   make bench           runs the benchmarks and prints one table
+#   make install         installs into PREFIX (/usr/local), below DESTDIR
+#   make package         builds the Debian package in build/package/
+#   make web             builds both programs for the browser in build/web;
+#                        make serve-web serves them
+#
+# Each first installs the Debian packages it needs that are missing
+# (scripts/setup), then builds with CMake in build/.
 BUILD := build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+SHELL := /bin/bash
 
-.PHONY: all setup configure build run run-installer test bench web serve-web clean
+# install/ is a folder too: without .PHONY, make would find it up to date.
+.PHONY: all setup configure build run run-installer test bench install package web serve-web clean
 
 all: build
 
+# Running configures the build folder once; after that the build itself
+# runs CMake again whenever a CMakeLists.txt changes.  Testing and the rest
+# configure every time, so that the tools just installed are found.
+configure_once = @test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+configure = @cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+# Builds the targets named, printing only the work there was to do: no
+# lines for targets already up to date and no "Entering directory".
+build_quietly = @set -o pipefail; cmake --build $(BUILD) -j $(JOBS) --target $(1) -- --no-print-directory | \
+	{ grep -v -E '^\[ *[0-9]+%\] Built target |^Consolidate compiler generated dependencies' || true; }
+
 setup:
-	@scripts/setup
+	@scripts/setup test
 
 configure: setup
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	$(configure)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run:
+	@scripts/setup run
+	$(configure_once)
+	$(call build_quietly,plot3d)
 	@$(BUILD)/bin/plot3d
 
 # The installer from the sample disk in build/disk, installing into
 # build/target.
-run-installer: build
+run-installer:
+	@scripts/setup run
+	$(configure_once)
+	$(call build_quietly,disk)
 	@mkdir -p $(BUILD)/target
 	@$(BUILD)/disk/install --target=$(BUILD)/target
 
@@ -32,7 +63,9 @@ run-installer: build
 # 127.0.0.1 (PORT, 8000): open index.html?program=plot3d or ?program=install.
 PORT ?= 8000
 
-web: configure
+web:
+	@scripts/setup web
+	$(configure)
 	@cmake --build $(BUILD) -j $(JOBS) --target web
 
 serve-web: web
@@ -40,21 +73,44 @@ serve-web: web
 
 # The tests run twice: in the optimised build, and in a second build with
 # AddressSanitizer and UndefinedBehaviorSanitizer; in between every fuzzer
-# runs for FUZZ_SECONDS (20) on its corpus and its regression inputs.
+# runs for FUZZ_SECONDS (20) on its corpus and its regression inputs.  The
+# file beyond 4 GiB is copied in the first build only.  The tests' scratch
+# files go to a folder in the build, removed when they end.
 SANITIZE_BUILD := build-sanitize
 
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@rm -rf $(BUILD)/test-tmp && mkdir -p $(BUILD)/test-tmp
+	@TMPDIR=$(CURDIR)/$(BUILD)/test-tmp ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); \
+	  status=$$?; rm -rf $(BUILD)/test-tmp; exit $$status
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-20} fuzz/run
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF \
+	  -DTEST_BIG_FILE=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	@ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	@rm -rf $(SANITIZE_BUILD)/test-tmp && mkdir -p $(SANITIZE_BUILD)/test-tmp
+	@TMPDIR=$(CURDIR)/$(SANITIZE_BUILD)/test-tmp ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS); \
+	  status=$$?; rm -rf $(SANITIZE_BUILD)/test-tmp; exit $$status
 
 # One table of ratios: a view against a plain loop, a session against
 # gnuplot, the installer's copy against dd and cp (COPY_MIB, 1024).
-bench: build
+bench:
+	@scripts/setup bench
+	$(configure)
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@bench/run $(BUILD)
+
+# Builds what it installs, then copies it: `sudo make install`, or
+# `make install PREFIX=~/.local`, or DESTDIR=... for a staging root.
+install:
+	@scripts/setup run
+	$(configure_once)
+	$(call build_quietly,plot3d imgtool disk packaging_files)
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+package:
+	@scripts/setup package
+	$(configure)
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && cpack
 
 clean:
 	@rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
