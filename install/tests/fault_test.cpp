@@ -64,6 +64,10 @@ TEST(Faults, AFullDiskEndsWithTheReportAndOnlyThePartialFile)
 
 TEST(Faults, AFileBeyondFourGibibytesCopiesWhole)
 {
+#ifndef TEST_BIG_FILE
+    // make test copies it once, in the optimised build.
+    GTEST_SKIP() << "built with TEST_BIG_FILE=OFF";
+#endif
     InstallRig rig;
     // Sparse on the disk: a little data at the start, at 4 GiB and at the end.
     const fs::path big = rig.disk() / "ZEDDEMO.ZIP";
@@ -83,6 +87,12 @@ TEST(Faults, AFileBeyondFourGibibytesCopiesWhole)
     EXPECT_EQ(rig.run("key enter\nkey enter\nkey space\n"), 0);
     const fs::path copied = rig.target() / "ZED3D" / "DEMO" / "ZEDDEMO.ZIP";
     ASSERT_EQ(fs::file_size(copied), size);
+    // The copy's 4 GiB are real blocks: they go as soon as the comparison
+    // ends, however it ends.
+    struct RemovedAfter {
+        fs::path file;
+        ~RemovedAfter() { fs::remove(file); }
+    } removed{copied};
     std::ifstream a(big, std::ios::binary), b(copied, std::ios::binary);
     std::vector<char> chunk_a(1 << 20), chunk_b(1 << 20);
     std::uint64_t compared = 0;
