@@ -43,9 +43,19 @@ DecodedPng decode(const fs::path& file)
     return out;
 }
 
+// This process's scratch folders, removed when the tests end.
+const fs::path& scratch_root()
+{
+    static const struct Root {
+        fs::path path = fs::temp_directory_path() / ("pc-png-" + std::to_string(getpid()));
+        ~Root() { fs::remove_all(path); }
+    } root;
+    return root.path;
+}
+
 fs::path scratch(const char* name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("pc-png-" + std::to_string(getpid())) / name;
+    const fs::path dir = scratch_root() / name;
     fs::remove_all(dir);
     return dir;
 }

@@ -25,9 +25,19 @@ namespace fs = std::filesystem;
 
 using pc::testing::Finished;
 
+// This process's scratch folders, removed when the tests end.
+const fs::path& scratch_root()
+{
+    static const struct Root {
+        fs::path path = fs::temp_directory_path() / ("plot3d-test-" + std::to_string(getpid()));
+        ~Root() { fs::remove_all(path); }
+    } root;
+    return root.path;
+}
+
 fs::path scratch(const std::string& name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("plot3d-test-" + std::to_string(getpid())) / name;
+    const fs::path dir = scratch_root() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
