@@ -92,9 +92,12 @@ test: build
 
 # One table of ratios: a view against a plain loop, a session against
 # gnuplot, the installer's copy against dd and cp (COPY_MIB, 1024).
+# The browser's benchmark needs the browser build, which the whole build
+# makes.
 bench:
 	@scripts/setup bench
 	$(configure)
+	@cmake --build $(BUILD) -j $(JOBS)
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@bench/run $(BUILD)
 
