@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "plot3d/plain/plain_view.h"
 #include "plot3d/plot_state.h"
 
 namespace {
@@ -130,6 +131,7 @@ BENCHMARK(BM_SortByDistance)->Unit(benchmark::kMicrosecond);
 
 // Mode switch, grey ramp and screen fit, then every facet shaded, filled
 // and outlined; the grid is only read, so one sorted grid serves every run.
+template <void (*draw)()>
 void BM_FitAndDraw(benchmark::State& state)
 {
     ViewBench& bench = set_up_view();
@@ -138,12 +140,13 @@ void BM_FitAndDraw(benchmark::State& state)
     sort_by_distance();
     for (auto _ : state) {
         set_up_display();
-        draw_facets();
+        draw();
         benchmark::ClobberMemory();
     }
     if (screen_is_blank(bench.machine)) state.SkipWithError("the view drew nothing");
     state.SetItemsProcessed(state.iterations() * points);
 }
-BENCHMARK(BM_FitAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitAndDraw<draw_facets>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitAndDraw<plain_draw_facets>)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,8 +2,13 @@
 // first, by an in-place heap sort.  The sort is not stable, and the order it
 // leaves equal distances in decides which cell is painted last, so the steps
 // below are kept exactly as they are.
+//
+// A faster sort runs first and is kept only when it can show that it gives
+// the heap sort's result: see sort_distinct_keys.
 #include <cstdint>
+#include <limits>
 
+#include "plot3d/depth_sort.h"
 #include "plot3d/plot_state.h"
 
 namespace {
@@ -78,7 +83,7 @@ void sift_down(Entry held, int hole, int heap_last)
 
 } // namespace
 
-void sort_by_distance()
+void heap_sort_by_distance()
 {
     int build_index = grid_points() / 2;
     int heap_last = grid_points() - 1;
@@ -97,4 +102,99 @@ void sort_by_distance()
         sift_down(held, build_index, heap_last);
     }
     put_entry(0, held);
+}
+
+namespace {
+
+// The most points the dialogue lets a grid have.
+constexpr int fast_capacity = 8192;
+
+struct SortedEntry {
+    double key;
+    std::int16_t i;
+    std::int16_t j;
+};
+
+SortedEntry sorted[fast_capacity];
+std::uint16_t bucket_of[fast_capacity];
+int bucket_start[fast_capacity + 1];
+
+// Past this many moves of the insertion sort the keys are bunched too
+// tightly for the buckets, and the heap sort is quicker.
+constexpr int moves_per_entry = 8;
+
+} // namespace
+
+// Why the result is the heap sort's: the heap sort leaves the entries in
+// an order of non-increasing keys.  When every key differs from the next
+// (no tie, no -0 beside +0, no NaN, as the final check shows, since a chain
+// of strict > has none of them), there is only one such order, so the two
+// sorts agree entry for entry.  Until that check has passed the grid's
+// arrays are not touched; a failed check leaves them for the heap sort.
+//
+// The sort itself: a bucket per entry over the keys' range, from the
+// largest key down, then an insertion sort.  fl(hi - key) * scale never
+// decreases as the key decreases (rounding keeps order), so a larger key
+// never lands in a later bucket, and the insertion sort only has to order
+// keys within a bucket.
+bool sort_distinct_keys()
+{
+    const int n = grid_points();
+    if (n < 2 || n > fast_capacity) return false;
+    const double* key = surface_grid.sort_key;
+    double lo = key[0], hi = key[0];
+    bool numbers = true;
+    for (int k = 0; k < n; ++k) {
+        const double value = key[k];
+        numbers &= value == value;
+        lo = value < lo ? value : lo;
+        hi = value > hi ? value : hi;
+    }
+    const double range = hi - lo;
+    const double huge = std::numeric_limits<double>::max();
+    if (!numbers || !(range > 0.0) || !(range <= huge)) return false;
+    const double scale = (n - 1) / range;
+    if (!(scale <= huge)) return false;
+
+    // Counting sort by bucket; (hi - key) * scale lies in 0..n - 1 up to
+    // rounding, and the bound keeps a rounded-up last bucket in range.
+    for (int b = 0; b <= n; ++b) bucket_start[b] = 0;
+    for (int k = 0; k < n; ++k) {
+        int b = static_cast<int>((hi - key[k]) * scale);
+        b = b < n - 1 ? b : n - 1;
+        bucket_of[k] = static_cast<std::uint16_t>(b);
+        ++bucket_start[b + 1];
+    }
+    for (int b = 0; b < n; ++b) bucket_start[b + 1] += bucket_start[b];
+    for (int k = 0; k < n; ++k)
+        sorted[bucket_start[bucket_of[k]]++] = {key[k], surface_grid.sort_i[k], surface_grid.sort_j[k]};
+
+    // Insertion sort, largest key first; equal keys are left as they are
+    // and fail the check below.
+    int moves_left = moves_per_entry * n;
+    for (int m = 1; m < n; ++m) {
+        const SortedEntry entry = sorted[m];
+        int p = m;
+        while (p > 0 && sorted[p - 1].key < entry.key) {
+            sorted[p] = sorted[p - 1];
+            --p;
+        }
+        moves_left -= m - p;
+        if (moves_left < 0) return false;
+        sorted[p] = entry;
+    }
+
+    for (int m = 0; m + 1 < n; ++m)
+        if (!(sorted[m].key > sorted[m + 1].key)) return false;
+    for (int m = 0; m < n; ++m) {
+        surface_grid.sort_key[m] = sorted[m].key;
+        surface_grid.sort_i[m] = sorted[m].i;
+        surface_grid.sort_j[m] = sorted[m].j;
+    }
+    return true;
+}
+
+void sort_by_distance()
+{
+    if (!sort_distinct_keys()) heap_sort_by_distance();
 }

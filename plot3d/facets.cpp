@@ -1,6 +1,10 @@
 #include "plot3d/facets.h"
 
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "plot3d/plot_state.h"
 #include "plot3d/services.h"
@@ -13,12 +17,11 @@ namespace {
 constexpr int pixel_capacity = 8192;
 static_assert(65536 / sizeof(double) == pixel_capacity);
 
-// Each grid point's pixel for the view being drawn.  A point is a corner
-// of up to four cells, so draw_facets works each out once.
+} // namespace
+
 std::int16_t point_x[pixel_capacity];
 std::int16_t point_y[pixel_capacity];
-
-} // namespace
+std::int16_t cell_shade[pixel_capacity];
 
 void to_pixel(double h, double v, std::int16_t& x, std::int16_t& y)
 {
@@ -143,13 +146,6 @@ inline void load_corner(int c, int k)
     facet.corner_vert[c] = surface_grid.vert[k];
 }
 
-void shade_fill_outline()
-{
-    shade_facet();
-    fill_facet();
-    outline_facet();
-}
-
 } // namespace
 
 void draw_facet(int i, int j)
@@ -160,7 +156,345 @@ void draw_facet(int i, int j)
         load_corner(c, corner_cell[c]);
         to_pixel(facet.corner_horiz[c], facet.corner_vert[c], facet.corner_x[c], facet.corner_y[c]);
     }
-    shade_fill_outline();
+    shade_facet();
+    fill_facet();
+    outline_facet();
+}
+
+// ---------------------------------------------------------------------------
+// The fast way through a view.  draw_facets gives the screen that a
+// draw_facet for each cell in painting order gives, and leaves the facet
+// record and the canvas as the last of them leaves them.
+
+namespace {
+
+// A small facet fits a box of 8 x 8 pixels: its mask is a 64-bit word with
+// row r of the box in byte r and column c in bit c of it.
+constexpr int box_size = 8;
+constexpr int max_run = box_size - 1;
+constexpr int runs = 2 * max_run + 1;
+
+// line_bits[run_x + 7][run_y + 7]: the pixels of a line over those runs,
+// from the corner of its own bounding box.
+std::uint64_t line_bits[runs][runs];
+// floor_quotient[p + 49][rise + 7] = floor(p / rise) for |p| <= 49 and
+// 0 < |rise| <= 7; 0 for a rise of 0, which never crosses a row.
+constexpr int max_product = max_run * max_run;
+std::int8_t floor_quotient[2 * max_product + 1][runs];
+#if defined(__SSE2__)
+// For an edge of those runs and a row r rows below its first corner
+// (r = -7..8 at [r + 7]): its crossing's column less the corner's when it
+// crosses the row, else far beyond any column (edge_from high, edge_to low);
+// edge_count 1 when it crosses.
+alignas(16) std::int16_t edge_from[runs][runs][16];
+alignas(16) std::int16_t edge_to[runs][runs][16];
+alignas(16) std::int16_t edge_count[runs][runs][16];
+constexpr std::int16_t no_crossing = 100;
+#endif
+// byte_mask[b]: 0xFF in byte c where bit c of b is set.
+std::uint64_t byte_mask[256];
+bool tables_ready = false;
+
+void prepare_tables()
+{
+    for (int run_x = -max_run; run_x <= max_run; ++run_x)
+        for (int run_y = -max_run; run_y <= max_run; ++run_y)
+            line_bits[run_x + max_run][run_y + max_run] = line_pixels(run_x, run_y);
+    for (int p = -max_product; p <= max_product; ++p) {
+        for (int rise = -max_run; rise <= max_run; ++rise) {
+            int q = 0;
+            if (rise != 0) {
+                q = p / rise;
+                if (p % rise != 0 && (p < 0) != (rise < 0)) --q;
+            }
+            floor_quotient[p + max_product][rise + max_run] = static_cast<std::int8_t>(q);
+        }
+    }
+#if defined(__SSE2__)
+    for (int run = -max_run; run <= max_run; ++run) {
+        for (int rise = -max_run; rise <= max_run; ++rise) {
+            for (int r = -max_run; r <= box_size; ++r) {
+                // The row test of fill_facet, low < row <= high, with the
+                // rows counted from the edge's first corner.
+                const bool crosses = rise > 0 ? (0 < r && r <= rise) : (rise < r && r <= 0);
+                const int column = crosses ? floor_quotient[run * r + max_product][rise + max_run] : 0;
+                edge_from[run + max_run][rise + max_run][r + max_run] =
+                    static_cast<std::int16_t>(crosses ? column : no_crossing);
+                edge_to[run + max_run][rise + max_run][r + max_run] =
+                    static_cast<std::int16_t>(crosses ? column : -no_crossing);
+                edge_count[run + max_run][rise + max_run][r + max_run] = crosses;
+            }
+        }
+    }
+#endif
+    for (int b = 0; b < 256; ++b) {
+        std::uint64_t mask = 0;
+        for (int c = 0; c < 8; ++c)
+            if (b & (1 << c)) mask |= std::uint64_t{0xFF} << (8 * c);
+        byte_mask[b] = mask;
+    }
+    tables_ready = true;
+}
+
+inline std::uint64_t span_bits(int from, int to, int left)
+{
+    const int a = (from < to ? from : to) - left;
+    const int b = (from < to ? to : from) - left;
+    return (std::uint64_t{2} << b) - (std::uint64_t{1} << a);
+}
+
+// The shade of a cell whose corners 0, 1 and 3 are grid points k0, k1 and
+// k3, by the steps of shade_facet.
+inline std::int16_t shade_of(int k0, int k1, int k3)
+{
+    const double* d = surface_grid.depth;
+    const double* h = surface_grid.horiz;
+    const double* v = surface_grid.vert;
+    const double a_h = h[k1] - h[k0], a_v = v[k1] - v[k0], a_d = d[k1] - d[k0];
+    const double b_h = h[k3] - h[k0], b_v = v[k3] - v[k0], b_d = d[k3] - d[k0];
+    const double normal_depth = a_h * b_v - b_h * a_v;
+    const double normal_horiz = b_d * a_v - a_d * b_v;
+    const double normal_vert = a_d * b_h - a_h * b_d;
+    const double length = std::sqrt(normal_horiz * normal_horiz + (normal_vert * normal_vert + normal_depth * normal_depth));
+    if (length == 0.0) return 0;
+    const std::int16_t shade = truncate_to_int16(std::fabs(normal_depth) / length * 64.0);
+    return shade == 64 ? 63 : shade;
+}
+
+} // namespace
+
+// Every grid point's pixel, two at a time.  The same operations in the same
+// order as to_pixel, each an IEEE double operation like its scalar form, so
+// each value is the same; then truncate_to_int16 as selections: NaN to 0,
+// clamped to -32768..32767, truncated.  Inside the clamp the truncation is
+// C's; at either bound the clamp gives the saturated value itself.
+void grid_to_pixels()
+{
+    const int n = grid_points();
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d horiz_min = _mm_set1_pd(view_extents.horiz_min);
+    const __m128d vert_min = _mm_set1_pd(view_extents.vert_min);
+    const __m128d aspect = _mm_set1_pd(screen_fit.aspect);
+    const __m128d scale = _mm_set1_pd(screen_fit.scale);
+    const __m128d offset_x = _mm_set1_pd(screen_fit.offset_x);
+    const __m128d offset_y = _mm_set1_pd(screen_fit.offset_y);
+    const __m128d max_y = _mm_set1_pd(screen_fit.max_y);
+    const __m128d lowest = _mm_set1_pd(-32768.0);
+    const __m128d highest = _mm_set1_pd(32767.0);
+    auto truncate = [&](__m128d value) {
+        // max_pd gives its second operand for a NaN first one; the mask
+        // then makes it 0.
+        __m128d clamped = _mm_min_pd(_mm_max_pd(value, lowest), highest);
+        clamped = _mm_andnot_pd(_mm_cmpunord_pd(value, value), clamped);
+        return _mm_cvttpd_epi32(clamped);
+    };
+    for (; k + 2 <= n; k += 2) {
+        const __m128d h = _mm_loadu_pd(surface_grid.horiz + k);
+        const __m128d v = _mm_loadu_pd(surface_grid.vert + k);
+        const __m128d x = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(h, horiz_min), aspect), scale), offset_x);
+        const __m128d y = _mm_add_pd(_mm_sub_pd(max_y, _mm_mul_pd(_mm_sub_pd(v, vert_min), scale)), offset_y);
+        alignas(16) std::int32_t xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), truncate(x));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), truncate(y));
+        point_x[k] = static_cast<std::int16_t>(xs[0]);
+        point_x[k + 1] = static_cast<std::int16_t>(xs[1]);
+        point_y[k] = static_cast<std::int16_t>(ys[0]);
+        point_y[k + 1] = static_cast<std::int16_t>(ys[1]);
+    }
+#endif
+    for (; k < n; ++k) to_pixel(surface_grid.horiz[k], surface_grid.vert[k], point_x[k], point_y[k]);
+}
+
+// Every cell's shade, by cell index, two neighbouring cells of a row at a
+// time: shade_facet's operations in its order on both at once (sqrt and
+// division are exact IEEE operations in either form, and fabs only clears
+// the sign), then its zero test and truncation on each.
+void shade_cells()
+{
+    const int y_divisions = plot_setup.y_divisions;
+    const double* d = surface_grid.depth;
+    const double* h = surface_grid.horiz;
+    const double* v = surface_grid.vert;
+    for (int i = 0; i + 1 < plot_setup.x_divisions; ++i) {
+        int j = 0;
+#if defined(__SSE2__)
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d sixty_four = _mm_set1_pd(64.0);
+        for (; j + 2 < y_divisions; j += 2) {
+            const int k0 = i * y_divisions + j, k1 = k0 + y_divisions, k3 = k0 + 1;
+            const __m128d h0 = _mm_loadu_pd(h + k0), v0 = _mm_loadu_pd(v + k0), d0 = _mm_loadu_pd(d + k0);
+            const __m128d a_h = _mm_sub_pd(_mm_loadu_pd(h + k1), h0);
+            const __m128d a_v = _mm_sub_pd(_mm_loadu_pd(v + k1), v0);
+            const __m128d a_d = _mm_sub_pd(_mm_loadu_pd(d + k1), d0);
+            const __m128d b_h = _mm_sub_pd(_mm_loadu_pd(h + k3), h0);
+            const __m128d b_v = _mm_sub_pd(_mm_loadu_pd(v + k3), v0);
+            const __m128d b_d = _mm_sub_pd(_mm_loadu_pd(d + k3), d0);
+            const __m128d n_d = _mm_sub_pd(_mm_mul_pd(a_h, b_v), _mm_mul_pd(b_h, a_v));
+            const __m128d n_h = _mm_sub_pd(_mm_mul_pd(b_d, a_v), _mm_mul_pd(a_d, b_v));
+            const __m128d n_v = _mm_sub_pd(_mm_mul_pd(a_d, b_h), _mm_mul_pd(a_h, b_d));
+            const __m128d length = _mm_sqrt_pd(
+                _mm_add_pd(_mm_mul_pd(n_h, n_h), _mm_add_pd(_mm_mul_pd(n_v, n_v), _mm_mul_pd(n_d, n_d))));
+            const __m128d value = _mm_mul_pd(_mm_div_pd(_mm_andnot_pd(sign, n_d), length), sixty_four);
+            alignas(16) double lengths[2], values[2];
+            _mm_store_pd(lengths, length);
+            _mm_store_pd(values, value);
+            for (int c = 0; c < 2; ++c) {
+                std::int16_t shade = 0;
+                if (lengths[c] != 0.0) {
+                    shade = truncate_to_int16(values[c]);
+                    if (shade == 64) shade = 63;
+                }
+                cell_shade[k0 + c] = shade;
+            }
+        }
+#endif
+        for (; j + 1 < y_divisions; ++j) {
+            const int k = i * y_divisions + j;
+            cell_shade[k] = shade_of(k, k + y_divisions, k + 1);
+        }
+    }
+}
+
+// A facet in the box of 8 x 8 pixels with every corner on the screen,
+// drawn as fill_facet and outline_facet draw it, or false.
+//
+// Both draw only in the facet's shade, so the facet's pixels are the union
+// of theirs in any order: a mask, then one masked 8-byte write per row.
+// Its outline is four lines from the table, which the canvas's line routine
+// drew itself; with both ends on the screen that routine's pixels depend on
+// the runs alone.  Its fill is fill_facet's rows and crossings: a crossing
+// there is trunc(fl(fl(p / rise) + x0)), p = run * (row - y0) exact; p / rise
+// is a whole number, exact, or lies at least 1/|rise| >= 1/7 from one, far
+// beyond what two roundings of numbers below 512 can move it, and it lies
+// between the edge's end columns, both >= 0; so the crossing is x0 +
+// floor(p / rise).  With the corners on the screen no clip of
+// fill_facet or of the canvas takes effect.
+bool draw_small_facet()
+{
+    const std::int16_t* cx = facet.corner_x;
+    const std::int16_t* cy = facet.corner_y;
+    int min_x = cx[0], max_x = cx[0], min_y = cy[0], max_y = cy[0];
+    for (int c = 1; c < 4; ++c) {
+        min_x = cx[c] < min_x ? cx[c] : min_x;
+        max_x = cx[c] > max_x ? cx[c] : max_x;
+        min_y = cy[c] < min_y ? cy[c] : min_y;
+        max_y = cy[c] > max_y ? cy[c] : max_y;
+    }
+    const int limit_x = max_pixel_x < pc::screen_width - 1 ? max_pixel_x : pc::screen_width - 1;
+    const int limit_y = max_pixel_y < pc::screen_height - 1 ? max_pixel_y : pc::screen_height - 1;
+    if ((min_x < 0) | (min_y < 0) | (max_x > limit_x) | (max_y > limit_y) | (max_x - min_x > max_run) |
+        (max_y - min_y > max_run))
+        return false;
+    if (!tables_ready) prepare_tables();
+    // The box's top-left corner, moved in from the right and bottom edges
+    // so that its 8 rows of 8 bytes stay on the screen; every pixel of the
+    // facet is within 7 of it either way.
+    const int left = min_x < pc::screen_width - box_size ? min_x : pc::screen_width - box_size;
+    const int top = min_y < pc::screen_height - box_size ? min_y : pc::screen_height - box_size;
+
+    std::uint64_t mask = 0;
+    int run[4], rise[4], low[4], high[4];
+    for (int e = 0; e < 4; ++e) {
+        const int f = (e + 1) & 3;
+        run[e] = cx[f] - cx[e];
+        rise[e] = cy[f] - cy[e];
+        low[e] = cy[e] < cy[f] ? cy[e] : cy[f];
+        high[e] = cy[e] < cy[f] ? cy[f] : cy[e];
+        const int line_left = cx[e] < cx[f] ? cx[e] : cx[f];
+        mask |= line_bits[run[e] + max_run][rise[e] + max_run] << (8 * (low[e] - top) + (line_left - left));
+    }
+    // fill_facet's rows below the top corner and its crossings.  On a row
+    // that two edges cross, its one span runs from the smaller crossing to
+    // the larger, whichever edge comes first: that is what a row of most
+    // facets has, or none.  Any other count (a facet that folds over) takes
+    // the rows again, pairing crossings in edge order as fill_facet does.
+    bool folded = false;
+    std::uint64_t fill = 0;
+#if defined(__SSE2__)
+    // The eight rows below the top corner side by side, a 16-bit lane each
+    // (the eighth, and any below the bottom corner, crossed by no edge):
+    // each edge's crossings from its table, then the smallest and largest
+    // crossing of each row and their count; a row's span is the columns
+    // between, lit byte by byte and gathered into bits.
+    {
+        __m128i from = _mm_set1_epi16(no_crossing), to = _mm_set1_epi16(-no_crossing);
+        __m128i count = _mm_setzero_si128();
+        for (int e = 0; e < 4; ++e) {
+            const int below = min_y + 1 - cy[e] + max_run;
+            const int r = run[e] + max_run, s = rise[e] + max_run;
+            const __m128i base = _mm_set1_epi16(static_cast<std::int16_t>(cx[e] - left));
+            from = _mm_min_epi16(from, _mm_add_epi16(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge_from[r][s][below]))));
+            to = _mm_max_epi16(to, _mm_add_epi16(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge_to[r][s][below]))));
+            count = _mm_add_epi16(count, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge_count[r][s][below])));
+        }
+        const __m128i usual = _mm_or_si128(_mm_cmpeq_epi16(count, _mm_setzero_si128()), _mm_cmpeq_epi16(count, _mm_set1_epi16(2)));
+        folded = _mm_movemask_epi8(usual) != 0xFFFF;
+        // Bytes from0..7 then to0..7, each spread over a row of 8 bytes.
+        const __m128i ends = _mm_packs_epi16(from, to);
+        const __m128i from_2 = _mm_unpacklo_epi8(ends, ends), to_2 = _mm_unpackhi_epi8(ends, ends);
+        const __m128i from_4[2] = {_mm_unpacklo_epi16(from_2, from_2), _mm_unpackhi_epi16(from_2, from_2)};
+        const __m128i to_4[2] = {_mm_unpacklo_epi16(to_2, to_2), _mm_unpackhi_epi16(to_2, to_2)};
+        const __m128i column = _mm_set_epi8(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0);
+        std::uint64_t rows = 0;
+        for (int half = 0; half < 2; ++half) {
+            const __m128i row_from[2] = {_mm_unpacklo_epi32(from_4[half], from_4[half]), _mm_unpackhi_epi32(from_4[half], from_4[half])};
+            const __m128i row_to[2] = {_mm_unpacklo_epi32(to_4[half], to_4[half]), _mm_unpackhi_epi32(to_4[half], to_4[half])};
+            for (int pair = 0; pair < 2; ++pair) {
+                const __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(row_from[pair], column), _mm_cmpgt_epi8(column, row_to[pair]));
+                const auto lit = static_cast<std::uint64_t>(~_mm_movemask_epi8(outside) & 0xFFFF);
+                rows |= lit << (32 * half + 16 * pair);
+            }
+        }
+        const int shift = 8 * (min_y + 1 - top);
+        fill = shift < 64 ? rows << shift : 0;
+    }
+#else
+    for (int row = min_y + 1; row <= max_y; ++row) {
+        int crossings = 0;
+        int from = max_x, to = min_x;
+        for (int e = 0; e < 4; ++e) {
+            const int column = cx[e] + floor_quotient[run[e] * (row - cy[e]) + max_product][rise[e] + max_run];
+            const bool crosses = (low[e] < row) & (row <= high[e]);
+            crossings += crosses;
+            from = crosses & (column < from) ? column : from;
+            to = crosses & (column > to) ? column : to;
+        }
+        folded |= (crossings != 0) & (crossings != 2);
+        const std::uint64_t bits = crossings != 0 ? span_bits(from, to, left) : 0;
+        fill |= bits << (8 * (row - top));
+    }
+#endif
+    if (folded) {
+        fill = 0;
+        for (int row = min_y + 1; row <= max_y; ++row) {
+            int crossing[4];
+            int crossings = 0;
+            for (int e = 0; e < 4; ++e) {
+                crossing[crossings] =
+                    cx[e] + floor_quotient[run[e] * (row - cy[e]) + max_product][rise[e] + max_run];
+                crossings += (low[e] < row) & (row <= high[e]);
+            }
+            std::uint64_t bits = 0;
+            if (crossings >= 2) bits = span_bits(crossing[0], crossing[1], left);
+            if (crossings >= 4) bits |= span_bits(crossing[2], crossing[3], left);
+            fill |= bits << (8 * (row - top));
+        }
+    }
+    mask |= fill;
+
+    // Every row of the box, those the facet leaves alone written back as
+    // they were.
+    const std::uint64_t colour = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(facet.shade);
+    std::uint8_t* at = screen_memory() + top * pc::screen_width + left;
+    for (int r = 0; r < box_size; ++r, at += pc::screen_width) {
+        const std::uint64_t row_mask = byte_mask[(mask >> (8 * r)) & 0xFF];
+        std::uint64_t bytes;
+        std::memcpy(&bytes, at, sizeof bytes);
+        bytes = (bytes & ~row_mask) | (colour & row_mask);
+        std::memcpy(at, &bytes, sizeof bytes);
+    }
+    return true;
 }
 
 void draw_facets()
@@ -168,7 +502,9 @@ void draw_facets()
     const int n = grid_points();
     const int x_divisions = plot_setup.x_divisions;
     const int y_divisions = plot_setup.y_divisions;
-    for (int k = 0; k < n; ++k) to_pixel(surface_grid.horiz[k], surface_grid.vert[k], point_x[k], point_y[k]);
+    grid_to_pixels();
+    shade_cells();
+    int last = -1;
     for (int m = 0; m < n; ++m) {
         const int i = surface_grid.sort_i[m];
         if (i >= x_divisions - 1) continue;
@@ -177,10 +513,22 @@ void draw_facets()
         const int k = i * y_divisions + j;
         const int corner_cell[4] = {k, k + y_divisions, k + y_divisions + 1, k + 1};
         for (int c = 0; c < 4; ++c) {
-            load_corner(c, corner_cell[c]);
             facet.corner_x[c] = point_x[corner_cell[c]];
             facet.corner_y[c] = point_y[corner_cell[c]];
         }
-        shade_fill_outline();
+        facet.shade = cell_shade[k];
+        if (!draw_small_facet()) {
+            fill_facet();
+            outline_facet();
+        }
+        last = k;
     }
+    if (last < 0) return;
+    mark_screen_changed();
+    // The facet record and the canvas as the last draw_facet leaves them.
+    const int corner_cell[4] = {last, last + y_divisions, last + y_divisions + 1, last + 1};
+    for (int c = 0; c < 4; ++c) load_corner(c, corner_cell[c]);
+    shade_facet();
+    set_color(facet.shade);
+    move_to(facet.corner_x[0], facet.corner_y[0]);
 }

@@ -27,3 +27,17 @@ void to_pixel(double h, double v, std::int16_t& x, std::int16_t& y);
 void shade_facet();
 void fill_facet();
 void outline_facet();
+
+// Each grid point's pixel and each cell's grey for the view being drawn, by
+// index (a point is a corner of up to four cells, so each is worked out
+// once), for grids of up to 8,192 points.
+extern std::int16_t point_x[];
+extern std::int16_t point_y[];
+extern std::int16_t cell_shade[];
+
+// The steps of draw_facets, for tests: every grid point's pixel; every
+// cell's shade; and the facet record drawn in one go when it is small and
+// on the screen (false, nothing drawn, otherwise).
+void grid_to_pixels();
+void shade_cells();
+bool draw_small_facet();

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "pc/canvas.h"
 #include "pc/machine.h"
+#include "pc/screen.h"
 
 namespace {
 
@@ -25,6 +27,26 @@ void remap_palette(int index, std::uint32_t colour)
     pc::machine().screen().set_palette_entry(index, {static_cast<std::uint8_t>(colour & 0xFF),
                                                      static_cast<std::uint8_t>((colour >> 8) & 0xFF),
                                                      static_cast<std::uint8_t>((colour >> 16) & 0xFF)});
+}
+
+std::uint64_t line_pixels(int run_x, int run_y)
+{
+    // Drawn by the canvas's own line routine on a screen of its own; a line
+    // with both ends on the screen has the same pixels wherever it starts.
+    static pc::Screen scratch;
+    scratch.reset_graphics();
+    pc::Canvas canvas(scratch);
+    canvas.set_color(1);
+    constexpr int start = 8;
+    canvas.move_to(start, start);
+    canvas.line_to(start + run_x, start + run_y);
+    const int left = start + (run_x < 0 ? run_x : 0);
+    const int top = start + (run_y < 0 ? run_y : 0);
+    std::uint64_t bits = 0;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            if (scratch.pixel(left + c, top + r) != 0) bits |= std::uint64_t{1} << (8 * r + c);
+    return bits;
 }
 
 void* allocate_block(std::size_t bytes)

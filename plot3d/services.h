@@ -29,6 +29,16 @@ inline void fill_span(int from_x, int to_x, int y) { pc::machine().canvas().fill
 inline void move_to(int x, int y) { pc::machine().canvas().move_to(x, y); }
 inline void line_to(int x, int y) { pc::machine().canvas().line_to(x, y); }
 
+// The screen's bytes, 320 a row, for drawing many pixels at once; after
+// writing, mark_screen_changed() lets the display know.
+inline std::uint8_t* screen_memory() { return pc::machine().screen().memory(); }
+inline void mark_screen_changed() { pc::machine().screen().mark_changed(); }
+
+// The pixels that line_to draws from a point to one run_x columns and
+// run_y rows away, both ends on the screen, as bits: bit 8 r + c is row r,
+// column c of the line's bounding box.  Runs of -7..7 fit.
+std::uint64_t line_pixels(int run_x, int run_y);
+
 // Memory: nullptr when the block cannot be had.
 void* allocate_block(std::size_t bytes);
 void release_block(void* block);

@@ -1,0 +1,92 @@
+// A process that draws views of 64 x 128 points on an in-memory machine, so
+// that the program's phases and the plain ones can be timed side by side as
+// whole processes: view_runs fast|plain [VIEWS [PHASE]], where PHASE is
+// all (the default), evaluate, perspective, sort or draw.  A phase alone is
+// run on a grid that the program's phases prepared once.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <vector>
+
+#include "pc/machine.h"
+#include "plot3d/plain/plain_view.h"
+#include "plot3d/plot_state.h"
+
+namespace {
+
+struct Phases {
+    void (*evaluate)();
+    void (*perspective)();
+    void (*sort)();
+    void (*draw)();
+};
+
+constexpr Phases fast{evaluate_grid, adjust_perspective, sort_by_distance, draw_facets};
+constexpr Phases plain{plain_evaluate_grid, plain_adjust_perspective, plain_sort_by_distance, plain_draw_facets};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || (std::strcmp(argv[1], "fast") != 0 && std::strcmp(argv[1], "plain") != 0)) {
+        std::fprintf(stderr, "usage: view_runs fast|plain [VIEWS [all|evaluate|perspective|sort|draw]]\n");
+        return 2;
+    }
+    const Phases& phases = std::strcmp(argv[1], "fast") == 0 ? fast : plain;
+    const int views = argc > 2 ? std::atoi(argv[2]) : 300;
+    const std::string_view phase = argc > 3 ? argv[3] : "all";
+
+    std::FILE* output = std::fopen("/dev/null", "w");
+    pc::Machine machine{pc::Console(::open("/dev/null", O_RDONLY), output, "plot3d"), pc::make_null_display()};
+    pc::set_machine(&machine);
+    constexpr int x_divisions = 64, y_divisions = 128, points = x_divisions * y_divisions;
+    std::vector<double> depth(points), sort_key(points), horiz(points), vert(points);
+    std::vector<std::int16_t> sort_i(points), sort_j(points);
+    max_pixel_x = 319;
+    max_pixel_y = 199;
+    plot_setup = {-1.0, 1.0, -1.0, 1.0, x_divisions, y_divisions};
+    view_angles = {30.0, 45.0};
+    surface_grid = {depth.data(), sort_key.data(), horiz.data(), vert.data(), sort_i.data(), sort_j.data()};
+
+    // One view the program's way leaves what each phase alone starts from.
+    evaluate_grid();
+    const ViewExtents evaluated = view_extents;
+    const std::vector<double> depth0 = depth, horiz0 = horiz, vert0 = vert;
+    adjust_perspective();
+    const std::vector<double> key0 = sort_key;
+    const std::vector<std::int16_t> i0 = sort_i, j0 = sort_j;
+    sort_by_distance();
+    set_up_display();
+
+    unsigned checksum = 0;
+    for (int view = 0; view < views; ++view) {
+        if (phase == "all") {
+            view_angles.rotation_deg = 30.0 + view % 36 * 10.0;
+            phases.evaluate();
+            phases.perspective();
+            phases.sort();
+            set_up_display();
+            phases.draw();
+        } else if (phase == "evaluate") {
+            phases.evaluate();
+        } else if (phase == "perspective") {
+            depth = depth0, horiz = horiz0, vert = vert0;
+            view_extents = evaluated;
+            phases.perspective();
+        } else if (phase == "sort") {
+            sort_key = key0, sort_i = i0, sort_j = j0;
+            phases.sort();
+        } else if (phase == "draw") {
+            set_up_display();
+            phases.draw();
+        } else {
+            std::fprintf(stderr, "view_runs: no phase %.*s\n", static_cast<int>(phase.size()), phase.data());
+            return 2;
+        }
+        checksum = checksum * 31 + machine.screen().pixel(160, 100) + static_cast<unsigned>(sort_i[view % points]);
+    }
+    std::printf("%u\n", checksum);
+    return 0;
+}

@@ -1,0 +1,384 @@
+// The fast phases held to the plain ones (plot3d/plain) on thousands of
+// random views, key sets and facet shapes: the same arrays bit for bit, the
+// same extents, the same screen, facet record and canvas.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "plot3d/depth_sort.h"
+#include "plot3d/facets.h"
+#include "plot3d/plain/plain_view.h"
+#include "plot_fixture.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+template <typename T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+template <typename T>
+bool same_bits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+void point_at(GridStorage& storage)
+{
+    surface_grid = {storage.depth.data(), storage.sort_key.data(), storage.horiz.data(),
+                    storage.vert.data(),  storage.sort_i.data(),   storage.sort_j.data()};
+}
+
+::testing::AssertionResult same_grids(const GridStorage& a, const GridStorage& b)
+{
+    for (const auto& [name, same] : {std::pair{"depth", same_bits(a.depth, b.depth)},
+                                     {"sort_key", same_bits(a.sort_key, b.sort_key)},
+                                     {"horiz", same_bits(a.horiz, b.horiz)},
+                                     {"vert", same_bits(a.vert, b.vert)},
+                                     {"sort_i", same_bits(a.sort_i, b.sort_i)},
+                                     {"sort_j", same_bits(a.sort_j, b.sort_j)}})
+        if (!same) return ::testing::AssertionFailure() << name << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+// ---------------------------------------------------------------------------
+// The sort.
+
+enum class Keys { distinct, small_integers, signed_zeros, with_nan, ascending, descending, all_equal, bunched, infinite, subnormal };
+
+std::vector<double> make_keys(Keys kind, int n, std::mt19937_64& random)
+{
+    std::uniform_real_distribution<double> uniform(0.0, 10.0);
+    std::vector<double> keys(static_cast<std::size_t>(n));
+    for (auto& key : keys) key = uniform(random);
+    switch (kind) {
+    case Keys::distinct: break;
+    case Keys::small_integers:
+        for (auto& key : keys) key = std::floor(key);
+        break;
+    case Keys::signed_zeros:
+        for (std::size_t m = 0; m < keys.size(); m += 7) keys[m] = (m / 7) % 2 ? 0.0 : -0.0;
+        break;
+    case Keys::with_nan: keys[random() % keys.size()] = nan; break;
+    case Keys::ascending: std::sort(keys.begin(), keys.end()); break;
+    case Keys::descending: std::sort(keys.begin(), keys.end(), std::greater<>()); break;
+    case Keys::all_equal: std::fill(keys.begin(), keys.end(), 3.5); break;
+    case Keys::bunched:
+        // All but one within a millionth: one bucket holds nearly all.
+        for (auto& key : keys) key = 5.0 + key * 1e-7;
+        keys[0] = 1e6;
+        break;
+    case Keys::infinite: keys[random() % keys.size()] = random() % 2 ? inf : -inf; break;
+    case Keys::subnormal:
+        for (std::size_t m = 0; m < keys.size(); ++m) keys[m] = static_cast<double>(m) * 4.9e-324;
+        break;
+    }
+    return keys;
+}
+
+// The grid's arrays for keys tagged by their starting positions.
+void load_keys(GridStorage& storage, const std::vector<double>& keys)
+{
+    set_up_grid(storage, static_cast<int>(keys.size()), 1);
+    for (std::size_t m = 0; m < keys.size(); ++m) {
+        storage.sort_key[m] = keys[m];
+        storage.sort_i[m] = static_cast<std::int16_t>(m);
+        storage.sort_j[m] = static_cast<std::int16_t>(m * 7);
+    }
+}
+
+TEST(FastSort, GivesTheHeapSortsArraysForEveryKindOfKeys)
+{
+    std::mt19937_64 random(11);
+    const Keys kinds[] = {Keys::distinct,  Keys::small_integers, Keys::signed_zeros, Keys::with_nan,
+                          Keys::ascending, Keys::descending,     Keys::all_equal,    Keys::bunched,
+                          Keys::infinite,  Keys::subnormal};
+    int fast = 0, sets = 0;
+    for (int round = 0; round < 300; ++round) {
+        for (const Keys kind : kinds) {
+            const int n = round == 0 ? 8192 : round == 1 ? 9000 : 2 + static_cast<int>(random() % 1500);
+            const std::vector<double> keys = make_keys(kind, n, random);
+            GridStorage plain, ours;
+            load_keys(plain, keys);
+            plain_sort_by_distance();
+            load_keys(ours, keys);
+            sort_by_distance();
+            ASSERT_TRUE(same_grids(plain, ours)) << "kind " << static_cast<int>(kind) << ", " << n << " keys";
+            load_keys(ours, keys);
+            const bool taken = sort_distinct_keys();
+            fast += taken;
+            ++sets;
+            if (!taken) {
+                GridStorage untouched;
+                load_keys(untouched, keys);
+                ASSERT_TRUE(same_grids(untouched, ours)) << "a refused sort leaves the arrays alone";
+            }
+            // Distinct keys in range always take the fast path; a tie, a
+            // NaN or an infinity never does.
+            if (kind == Keys::distinct || kind == Keys::ascending || kind == Keys::descending) {
+                EXPECT_EQ(taken, n <= 8192) << n;
+            }
+            if ((kind == Keys::small_integers && n > 11) || (kind == Keys::signed_zeros && n > 7) ||
+                kind == Keys::with_nan || kind == Keys::all_equal || kind == Keys::infinite) {
+                EXPECT_FALSE(taken) << static_cast<int>(kind);
+            }
+        }
+    }
+    EXPECT_GT(fast, sets / 4);
+}
+
+// ---------------------------------------------------------------------------
+// Whole views.
+
+struct DrawnView {
+    TestMachine test;
+    GridStorage grid;
+};
+
+::testing::AssertionResult same_facets(const Facet& a, const Facet& b)
+{
+    const bool same = std::memcmp(a.corner_depth, b.corner_depth, sizeof a.corner_depth) == 0 &&
+                      std::memcmp(a.corner_horiz, b.corner_horiz, sizeof a.corner_horiz) == 0 &&
+                      std::memcmp(a.corner_vert, b.corner_vert, sizeof a.corner_vert) == 0 &&
+                      std::memcmp(a.corner_x, b.corner_x, sizeof a.corner_x) == 0 &&
+                      std::memcmp(a.corner_y, b.corner_y, sizeof a.corner_y) == 0 &&
+                      same_bits(a.normal_horiz, b.normal_horiz) && same_bits(a.normal_vert, b.normal_vert) &&
+                      same_bits(a.normal_depth, b.normal_depth) && same_bits(a.normal_length, b.normal_length) &&
+                      a.shade == b.shade;
+    return same ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the facet record differs";
+}
+
+// Runs one phase plainly on `plain` and fast on `ours`, both from the same
+// extents, and compares what they leave.
+::testing::AssertionResult same_phase(DrawnView& plain, DrawnView& ours, void (*plain_phase)(), void (*phase)())
+{
+    const ViewExtents before = view_extents;
+    pc::set_machine(&plain.test.machine());
+    point_at(plain.grid);
+    plain_phase();
+    const ViewExtents plain_extents = view_extents;
+    const Facet plain_facet = facet;
+    view_extents = before;
+    pc::set_machine(&ours.test.machine());
+    point_at(ours.grid);
+    phase();
+    if (!same_bits(plain_extents, view_extents)) return ::testing::AssertionFailure() << "the extents differ";
+    if (auto grids = same_grids(plain.grid, ours.grid); !grids) return grids;
+    if (auto facets = same_facets(plain_facet, facet); !facets) return facets;
+    pc::Machine& a = plain.test.machine();
+    pc::Machine& b = ours.test.machine();
+    if (a.screen().pixels() != b.screen().pixels()) return ::testing::AssertionFailure() << "the screens differ";
+    if (a.screen().palette() != b.screen().palette()) return ::testing::AssertionFailure() << "the palettes differ";
+    if (a.canvas().color() != b.canvas().color() || a.canvas().x() != b.canvas().x() || a.canvas().y() != b.canvas().y())
+        return ::testing::AssertionFailure() << "the canvases differ";
+    return ::testing::AssertionSuccess();
+}
+
+PlotSetup random_setup(std::mt19937_64& random)
+{
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const int x_divisions = 2 + static_cast<int>(random() % 63);
+    const int y_limit = std::min(129, 8192 / x_divisions);
+    const int y_divisions = 2 + static_cast<int>(random() % static_cast<unsigned>(y_limit - 1));
+    // Mostly ordinary ranges; some tiny, wide, reversed, empty, or so wide
+    // that x^2 + y^2 overflows and cos gives NaN.
+    const double size = std::array{1.0, 1.0, 1.0, 3.0, 1e-9, 1e3, 1e160, 0.0}[random() % 8];
+    const double x_min = unit(random) * size, y_min = unit(random) * size;
+    return {x_min, x_min + unit(random) * 2 * size, y_min, y_min + unit(random) * 2 * size,
+            static_cast<std::int16_t>(x_divisions), static_cast<std::int16_t>(y_divisions)};
+}
+
+ViewAngles random_angles(std::mt19937_64& random)
+{
+    std::uniform_real_distribution<double> angle(-360.0, 360.0);
+    const double special[] = {0.0, -0.0, 90.0, 180.0, 45.0, -90.0};
+    auto pick = [&] { return random() % 4 == 0 ? special[random() % 6] : angle(random); };
+    return {pick(), pick()};
+}
+
+TEST(FastView, DrawsEveryRandomViewAsThePlainPhasesDo)
+{
+    std::mt19937_64 random(2026);
+    for (int view = 0; view < 2000; ++view) {
+        const PlotSetup setup = random_setup(random);
+        const ViewAngles angles = random_angles(random);
+        SCOPED_TRACE(::testing::Message() << "view " << view << ": " << setup.x_min << ".." << setup.x_max << " x "
+                                          << setup.y_min << ".." << setup.y_max << ", " << setup.x_divisions << " x "
+                                          << setup.y_divisions << ", " << angles.rotation_deg << ", "
+                                          << angles.tilt_deg);
+        DrawnView plain, ours;
+        set_up_view(ours.grid, setup, angles);
+        set_up_view(plain.grid, setup, angles);
+        ASSERT_TRUE(same_phase(plain, ours, plain_evaluate_grid, evaluate_grid));
+        ASSERT_TRUE(same_phase(plain, ours, plain_adjust_perspective, adjust_perspective));
+        ASSERT_TRUE(same_phase(plain, ours, plain_sort_by_distance, sort_by_distance));
+        ASSERT_TRUE(same_phase(plain, ours, set_up_display, set_up_display));
+        ASSERT_TRUE(same_phase(plain, ours, plain_draw_facets, draw_facets));
+    }
+    pc::set_machine(nullptr);
+}
+
+TEST(FastView, PixelsAndShadesOfExtremeValuesAreThePlainOnes)
+{
+    const double values[] = {0.0, -0.0, 1.5, -1.5, 1e-310, -1e-310, 32766.9, 32767.0, 32767.5, -32767.9,
+                             -32768.0, -32768.5, 1e300, -1e300, inf, -inf, nan, 2.5e9, -2.5e9};
+    const int count = static_cast<int>(std::size(values));
+    GridStorage storage;
+    set_up_grid(storage, count, count);
+    for (int k = 0; k < count * count; ++k) {
+        storage.horiz[static_cast<std::size_t>(k)] = values[k % count];
+        storage.vert[static_cast<std::size_t>(k)] = values[(k / count + k) % count];
+        storage.depth[static_cast<std::size_t>(k)] = values[(k * 7 + 3) % count];
+    }
+    for (const ScreenFit& fit : {ScreenFit{319, 199, 1.2, 1.0, 0.0, 0.0}, ScreenFit{319, 199, 1.2, 3e-5, 10, -50}}) {
+        screen_fit = fit;
+        view_extents = {0, -0.5, 2, -0.25, 3};
+        grid_to_pixels();
+        shade_cells();
+        for (int k = 0; k < count * count; ++k) {
+            std::int16_t x, y;
+            to_pixel(storage.horiz[static_cast<std::size_t>(k)], storage.vert[static_cast<std::size_t>(k)], x, y);
+            ASSERT_EQ(point_x[k], x) << k;
+            ASSERT_EQ(point_y[k], y) << k;
+            if (k % count == count - 1 || k / count == count - 1) continue;
+            const int corner_cell[4] = {k, k + count, k + count + 1, k + 1};
+            for (int c = 0; c < 4; ++c) {
+                facet.corner_depth[c] = storage.depth[static_cast<std::size_t>(corner_cell[c])];
+                facet.corner_horiz[c] = storage.horiz[static_cast<std::size_t>(corner_cell[c])];
+                facet.corner_vert[c] = storage.vert[static_cast<std::size_t>(corner_cell[c])];
+            }
+            shade_facet();
+            ASSERT_EQ(cell_shade[k], facet.shade) << k;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Small facets.
+
+class SmallFacets : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        set_up_grid(storage, 2, 2);
+        test.machine().set_video_mode(19);
+        std::uint8_t* memory = test.machine().screen().memory();
+        for (int y = 0; y < pc::screen_height; ++y)
+            for (int x = 0; x < pc::screen_width; ++x)
+                memory[y * pc::screen_width + x] = static_cast<std::uint8_t>(x * 3 + y * 5);
+        pattern = test.machine().screen().pixels();
+    }
+
+    // The facet at the given corners drawn both ways over a patterned
+    // screen, compared on the rows it spans and one more each side (no way
+    // of drawing it writes elsewhere); false when the fast way refuses it.
+    bool check(const int (&corner)[8], int shade)
+    {
+        auto set_corners = [&] {
+            for (int c = 0; c < 4; ++c) {
+                facet.corner_x[c] = static_cast<std::int16_t>(corner[2 * c]);
+                facet.corner_y[c] = static_cast<std::int16_t>(corner[2 * c + 1]);
+            }
+            facet.shade = static_cast<std::int16_t>(shade);
+        };
+        int top = corner[1], bottom = corner[1];
+        for (int c = 1; c < 4; ++c) {
+            top = std::min(top, corner[2 * c + 1]);
+            bottom = std::max(bottom, corner[2 * c + 1]);
+        }
+        const int first = std::clamp(top - 1, 0, pc::screen_height), last = std::clamp(bottom + 2, 0, pc::screen_height);
+        const std::size_t from = static_cast<std::size_t>(first * pc::screen_width);
+        const std::size_t to = static_cast<std::size_t>(last * pc::screen_width);
+        std::uint8_t* memory = test.machine().screen().memory();
+        auto rows = [&] { return std::vector<std::uint8_t>(memory + from, memory + to); };
+        auto restore = [&] { std::copy(pattern.begin() + from, pattern.begin() + to, memory + from); };
+        const std::vector<std::uint8_t> before(pattern.begin() + from, pattern.begin() + to);
+
+        set_corners();
+        const bool taken = draw_small_facet();
+        const std::vector<std::uint8_t> fast = rows();
+        restore();
+        if (!taken) {
+            EXPECT_EQ(fast, before) << "a refused facet draws nothing";
+            return false;
+        }
+        set_corners();
+        fill_facet();
+        outline_facet();
+        EXPECT_EQ(fast, rows()) << corner[0] << "," << corner[1] << " " << corner[2] << "," << corner[3] << " "
+                                << corner[4] << "," << corner[5] << " " << corner[6] << "," << corner[7];
+        restore();
+        return true;
+    }
+
+    TestMachine test;
+    GridStorage storage;
+    std::array<std::uint8_t, pc::screen_bytes> pattern;
+};
+
+TEST_F(SmallFacets, EveryFacetOfABoxOfFourDrawsAsThePlainRoutines)
+{
+    // Every quadrilateral with its corners in a 4 x 4 box, at the top-left
+    // corner of the screen and against its right and bottom edges.
+    int drawn = 0;
+    for (const auto& [left, top] : {std::pair{0, 0}, {316, 196}}) {
+        for (int code = 0; code < 1 << 16; ++code) {
+            int corner[8];
+            for (int c = 0; c < 4; ++c) {
+                corner[2 * c] = left + ((code >> (4 * c)) & 3);
+                corner[2 * c + 1] = top + ((code >> (4 * c + 2)) & 3);
+            }
+            drawn += check(corner, 1 + code % 63);
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_EQ(drawn, 2 << 16);
+}
+
+TEST_F(SmallFacets, RandomFacetsUpToEightPixelsDrawAsThePlainRoutines)
+{
+    std::mt19937_64 random(8);
+    int drawn = 0, refused = 0;
+    for (int round = 0; round < 60000; ++round) {
+        // Boxes of up to 9 wide and tall, so that some are one too big, at
+        // places that include every edge of the screen and beyond.
+        const int width = 1 + static_cast<int>(random() % 9), height = 1 + static_cast<int>(random() % 9);
+        const int left = static_cast<int>(random() % 330) - 5, top = static_cast<int>(random() % 210) - 5;
+        int corner[8];
+        for (int c = 0; c < 4; ++c) {
+            corner[2 * c] = left + static_cast<int>(random() % static_cast<unsigned>(width));
+            corner[2 * c + 1] = top + static_cast<int>(random() % static_cast<unsigned>(height));
+        }
+        if (check(corner, static_cast<int>(random() % 256))) {
+            ++drawn;
+        } else {
+            ++refused;
+        }
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(drawn, 30000);
+    EXPECT_GT(refused, 1000);
+}
+
+TEST_F(SmallFacets, OnlyTheProgramsScreenCounts)
+{
+    // A program screen smaller than the machine's: corners beyond it take
+    // the plain way, which clips to it.
+    max_pixel_x = 100;
+    max_pixel_y = 50;
+    EXPECT_FALSE(check({98, 10, 101, 10, 101, 14, 98, 14}, 9));
+    EXPECT_FALSE(check({10, 48, 14, 48, 14, 51, 10, 51}, 9));
+    EXPECT_TRUE(check({96, 44, 100, 44, 100, 50, 96, 50}, 9));
+}
+
+} // namespace
