@@ -116,8 +116,10 @@ struct SortedEntry {
 };
 
 SortedEntry sorted[fast_capacity];
+// Four buckets an entry, so that few share one.
+constexpr int buckets_per_entry = 2;
 std::uint16_t bucket_of[fast_capacity];
-int bucket_start[fast_capacity + 1];
+int bucket_start[buckets_per_entry * fast_capacity + 1];
 
 // Past this many moves of the insertion sort the keys are bunched too
 // tightly for the buckets, and the heap sort is quicker.
@@ -132,7 +134,7 @@ constexpr int moves_per_entry = 8;
 // sorts agree entry for entry.  Until that check has passed the grid's
 // arrays are not touched; a failed check leaves them for the heap sort.
 //
-// The sort itself: a bucket per entry over the keys' range, from the
+// The sort itself: buckets over the keys' range, from the
 // largest key down, then an insertion sort.  fl(hi - key) * scale never
 // decreases as the key decreases (rounding keeps order), so a larger key
 // never lands in a later bucket, and the insertion sort only has to order
@@ -153,19 +155,20 @@ bool sort_distinct_keys()
     const double range = hi - lo;
     const double huge = std::numeric_limits<double>::max();
     if (!numbers || !(range > 0.0) || !(range <= huge)) return false;
-    const double scale = (n - 1) / range;
+    const int buckets = buckets_per_entry * n;
+    const double scale = (buckets - 1) / range;
     if (!(scale <= huge)) return false;
 
-    // Counting sort by bucket; (hi - key) * scale lies in 0..n - 1 up to
-    // rounding, and the bound keeps a rounded-up last bucket in range.
-    for (int b = 0; b <= n; ++b) bucket_start[b] = 0;
+    // Counting sort by bucket; (hi - key) * scale lies in 0..buckets - 1 up
+    // to rounding, and the bound keeps a rounded-up last bucket in range.
+    for (int b = 0; b <= buckets; ++b) bucket_start[b] = 0;
     for (int k = 0; k < n; ++k) {
         int b = static_cast<int>((hi - key[k]) * scale);
-        b = b < n - 1 ? b : n - 1;
+        b = b < buckets - 1 ? b : buckets - 1;
         bucket_of[k] = static_cast<std::uint16_t>(b);
         ++bucket_start[b + 1];
     }
-    for (int b = 0; b < n; ++b) bucket_start[b + 1] += bucket_start[b];
+    for (int b = 0; b < buckets; ++b) bucket_start[b + 1] += bucket_start[b];
     for (int k = 0; k < n; ++k)
         sorted[bucket_start[bucket_of[k]]++] = {key[k], surface_grid.sort_i[k], surface_grid.sort_j[k]};
 

@@ -191,8 +191,6 @@ alignas(16) std::int16_t edge_to[runs][runs][16];
 alignas(16) std::int16_t edge_count[runs][runs][16];
 constexpr std::int16_t no_crossing = 100;
 #endif
-// byte_mask[b]: 0xFF in byte c where bit c of b is set.
-std::uint64_t byte_mask[256];
 bool tables_ready = false;
 
 void prepare_tables()
@@ -227,12 +225,6 @@ void prepare_tables()
         }
     }
 #endif
-    for (int b = 0; b < 256; ++b) {
-        std::uint64_t mask = 0;
-        for (int c = 0; c < 8; ++c)
-            if (b & (1 << c)) mask |= std::uint64_t{0xFF} << (8 * c);
-        byte_mask[b] = mask;
-    }
     tables_ready = true;
 }
 
@@ -483,17 +475,16 @@ bool draw_small_facet()
     }
     mask |= fill;
 
-    // Every row of the box, those the facet leaves alone written back as
-    // they were.
-    const std::uint64_t colour = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(facet.shade);
-    std::uint8_t* at = screen_memory() + top * pc::screen_width + left;
-    for (int r = 0; r < box_size; ++r, at += pc::screen_width) {
-        const std::uint64_t row_mask = byte_mask[(mask >> (8 * r)) & 0xFF];
-        std::uint64_t bytes;
-        std::memcpy(&bytes, at, sizeof bytes);
-        bytes = (bytes & ~row_mask) | (colour & row_mask);
-        std::memcpy(at, &bytes, sizeof bytes);
-    }
+    // Each pixel of the facet's rows stored alone, no byte read back (a
+    // read of bytes that an earlier facet has just stored waits for those
+    // stores); a column the mask leaves out stores into a spare byte
+    // instead, so that no store waits on a guess.
+    const auto colour = static_cast<std::uint8_t>(facet.shade);
+    std::uint8_t spare;
+    std::uint8_t* at = screen_memory() + min_y * pc::screen_width + left;
+    mask >>= 8 * (min_y - top);
+    for (int row = min_y; row <= max_y; ++row, at += pc::screen_width, mask >>= 8)
+        for (int c = 0; c < box_size; ++c) *((mask >> c) & 1 ? at + c : &spare) = colour;
     return true;
 }
 
