@@ -1,5 +1,6 @@
 // One view of 64 x 128 points on an in-memory machine with no display: the
-// whole view as the main loop runs it, then each phase alone.
+// whole view as the main loop runs it, then each phase alone; each both as
+// the program does it and as the plain phases (plot3d/plain) do.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,35 +62,44 @@ bool screen_is_blank(pc::Machine& machine)
 
 // Everything a view does between the dialogue's angles and the wait for a
 // key.
+template <void (*evaluate)(), void (*perspective)(), void (*sort)(), void (*draw)()>
 void BM_WholeView(benchmark::State& state)
 {
     ViewBench& bench = set_up_view();
     for (auto _ : state) {
-        evaluate_grid();
-        adjust_perspective();
-        sort_by_distance();
+        evaluate();
+        perspective();
+        sort();
         set_up_display();
-        draw_facets();
+        draw();
         benchmark::ClobberMemory();
     }
     if (screen_is_blank(bench.machine)) state.SkipWithError("the view drew nothing");
     state.SetItemsProcessed(state.iterations() * points);
 }
-BENCHMARK(BM_WholeView)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeView<evaluate_grid, adjust_perspective, sort_by_distance, draw_facets>)
+    ->Name("BM_WholeView")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeView<plain_evaluate_grid, plain_adjust_perspective, plain_sort_by_distance, plain_draw_facets>)
+    ->Name("BM_PlainWholeView")
+    ->Unit(benchmark::kMicrosecond);
 
+template <void (*evaluate)()>
 void BM_EvaluateGrid(benchmark::State& state)
 {
     set_up_view();
     for (auto _ : state) {
-        evaluate_grid();
+        evaluate();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * points);
 }
-BENCHMARK(BM_EvaluateGrid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluateGrid<evaluate_grid>)->Name("BM_EvaluateGrid")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluateGrid<plain_evaluate_grid>)->Name("BM_PlainEvaluateGrid")->Unit(benchmark::kMicrosecond);
 
 // The projection rewrites the grid in place, so each run starts again from
 // the evaluated grid; restoring it is left out of the timing.
+template <void (*perspective)()>
 void BM_AdjustPerspective(benchmark::State& state)
 {
     ViewBench& bench = set_up_view();
@@ -101,14 +111,18 @@ void BM_AdjustPerspective(benchmark::State& state)
         std::copy(horiz.begin(), horiz.end(), bench.horiz.begin());
         std::copy(vert.begin(), vert.end(), bench.vert.begin());
         state.ResumeTiming();
-        adjust_perspective();
+        perspective();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * points);
 }
-BENCHMARK(BM_AdjustPerspective)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AdjustPerspective<adjust_perspective>)->Name("BM_AdjustPerspective")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AdjustPerspective<plain_adjust_perspective>)
+    ->Name("BM_PlainAdjustPerspective")
+    ->Unit(benchmark::kMicrosecond);
 
 // Each run sorts the keys in the order the projection leaves them.
+template <void (*sort)()>
 void BM_SortByDistance(benchmark::State& state)
 {
     ViewBench& bench = set_up_view();
@@ -122,12 +136,13 @@ void BM_SortByDistance(benchmark::State& state)
         std::copy(sort_i.begin(), sort_i.end(), bench.sort_i.begin());
         std::copy(sort_j.begin(), sort_j.end(), bench.sort_j.begin());
         state.ResumeTiming();
-        sort_by_distance();
+        sort();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * points);
 }
-BENCHMARK(BM_SortByDistance)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortByDistance<sort_by_distance>)->Name("BM_SortByDistance")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortByDistance<plain_sort_by_distance>)->Name("BM_PlainSortByDistance")->Unit(benchmark::kMicrosecond);
 
 // Mode switch, grey ramp and screen fit, then every facet shaded, filled
 // and outlined; the grid is only read, so one sorted grid serves every run.
@@ -146,7 +161,7 @@ void BM_FitAndDraw(benchmark::State& state)
     if (screen_is_blank(bench.machine)) state.SkipWithError("the view drew nothing");
     state.SetItemsProcessed(state.iterations() * points);
 }
-BENCHMARK(BM_FitAndDraw<draw_facets>)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FitAndDraw<plain_draw_facets>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitAndDraw<draw_facets>)->Name("BM_FitAndDraw")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitAndDraw<plain_draw_facets>)->Name("BM_PlainFitAndDraw")->Unit(benchmark::kMicrosecond);
 
 } // namespace

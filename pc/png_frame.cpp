@@ -36,6 +36,9 @@ bool encode(std::FILE* file, const Screen& screen, png_colorp palette, std::stri
     if (setjmp(png_jmpbuf(writer.png))) return false;
 
     png_init_io(writer.png, file);
+    // The fastest deflate: a frame is written at every wait for input, and
+    // level 1 takes a third of the default's time for a few more bytes.
+    png_set_compression_level(writer.png, 1);
     png_set_IHDR(writer.png, writer.info, screen_width, screen_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(writer.png, writer.info, palette, 256);
