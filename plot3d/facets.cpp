@@ -174,30 +174,31 @@ constexpr int box_size = 8;
 constexpr int max_run = box_size - 1;
 constexpr int runs = 2 * max_run + 1;
 
-// line_bits[run_x + 7][run_y + 7]: the pixels of a line over those runs,
-// from the corner of its own bounding box.
-std::uint64_t line_bits[runs][runs];
+// An edge's tables are indexed by (run_x + 7) * 15 + run_y + 7.
+// line_bits: the pixels of a line over those runs, from the corner of its
+// own bounding box.
+std::uint64_t line_bits[runs * runs];
 // floor_quotient[p + 49][rise + 7] = floor(p / rise) for |p| <= 49 and
 // 0 < |rise| <= 7; 0 for a rise of 0, which never crosses a row.
 constexpr int max_product = max_run * max_run;
 std::int8_t floor_quotient[2 * max_product + 1][runs];
-#if defined(__SSE2__)
 // For an edge of those runs and a row r rows below its first corner
 // (r = -7..8 at [r + 7]): its crossing's column less the corner's when it
 // crosses the row, else far beyond any column (edge_from high, edge_to low);
 // edge_count 1 when it crosses.
-alignas(16) std::int16_t edge_from[runs][runs][16];
-alignas(16) std::int16_t edge_to[runs][runs][16];
-alignas(16) std::int16_t edge_count[runs][runs][16];
+alignas(16) std::int16_t edge_from[runs * runs][16];
+alignas(16) std::int16_t edge_to[runs * runs][16];
+alignas(16) std::int16_t edge_count[runs * runs][16];
 constexpr std::int16_t no_crossing = 100;
-#endif
+// byte_mask[b]: 0xFF in byte c where bit c of b is set.
+std::uint64_t byte_mask[256];
 bool tables_ready = false;
 
 void prepare_tables()
 {
     for (int run_x = -max_run; run_x <= max_run; ++run_x)
         for (int run_y = -max_run; run_y <= max_run; ++run_y)
-            line_bits[run_x + max_run][run_y + max_run] = line_pixels(run_x, run_y);
+            line_bits[(run_x + max_run) * runs + run_y + max_run] = line_pixels(run_x, run_y);
     for (int p = -max_product; p <= max_product; ++p) {
         for (int rise = -max_run; rise <= max_run; ++rise) {
             int q = 0;
@@ -208,7 +209,6 @@ void prepare_tables()
             floor_quotient[p + max_product][rise + max_run] = static_cast<std::int8_t>(q);
         }
     }
-#if defined(__SSE2__)
     for (int run = -max_run; run <= max_run; ++run) {
         for (int rise = -max_run; rise <= max_run; ++rise) {
             for (int r = -max_run; r <= box_size; ++r) {
@@ -216,15 +216,19 @@ void prepare_tables()
                 // rows counted from the edge's first corner.
                 const bool crosses = rise > 0 ? (0 < r && r <= rise) : (rise < r && r <= 0);
                 const int column = crosses ? floor_quotient[run * r + max_product][rise + max_run] : 0;
-                edge_from[run + max_run][rise + max_run][r + max_run] =
-                    static_cast<std::int16_t>(crosses ? column : no_crossing);
-                edge_to[run + max_run][rise + max_run][r + max_run] =
-                    static_cast<std::int16_t>(crosses ? column : -no_crossing);
-                edge_count[run + max_run][rise + max_run][r + max_run] = crosses;
+                const int edge = (run + max_run) * runs + rise + max_run;
+                edge_from[edge][r + max_run] = static_cast<std::int16_t>(crosses ? column : no_crossing);
+                edge_to[edge][r + max_run] = static_cast<std::int16_t>(crosses ? column : -no_crossing);
+                edge_count[edge][r + max_run] = crosses;
             }
         }
     }
-#endif
+    for (int b = 0; b < 256; ++b) {
+        std::uint64_t mask = 0;
+        for (int c = 0; c < 8; ++c)
+            if (b & (1 << c)) mask |= std::uint64_t{0xFF} << (8 * c);
+        byte_mask[b] = mask;
+    }
     tables_ready = true;
 }
 
@@ -364,15 +368,23 @@ void shade_cells()
 // fill_facet or of the canvas takes effect.
 bool draw_small_facet()
 {
-    const std::int16_t* cx = facet.corner_x;
-    const std::int16_t* cy = facet.corner_y;
-    int min_x = cx[0], max_x = cx[0], min_y = cy[0], max_y = cy[0];
-    for (int c = 1; c < 4; ++c) {
-        min_x = cx[c] < min_x ? cx[c] : min_x;
-        max_x = cx[c] > max_x ? cx[c] : max_x;
-        min_y = cy[c] < min_y ? cy[c] : min_y;
-        max_y = cy[c] > max_y ? cy[c] : max_y;
-    }
+#if !defined(__SSE2__)
+    return false;
+#else
+    // The corners as x0..x3 and y0..y3 in 16-bit lanes, and each edge's far
+    // corner beside its near one.
+    const __m128i corner = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(facet.corner_x)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(facet.corner_y)));
+    const __m128i next = _mm_shufflehi_epi16(_mm_shufflelo_epi16(corner, _MM_SHUFFLE(0, 3, 2, 1)), _MM_SHUFFLE(0, 3, 2, 1));
+    // The box: every lane of x the smallest x, of y the smallest y.
+    const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(corner, _MM_SHUFFLE(1, 0, 3, 2)), _MM_SHUFFLE(1, 0, 3, 2));
+    __m128i smallest = _mm_min_epi16(corner, swapped), largest = _mm_max_epi16(corner, swapped);
+    smallest = _mm_min_epi16(smallest, _mm_shufflehi_epi16(_mm_shufflelo_epi16(smallest, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
+    largest = _mm_max_epi16(largest, _mm_shufflehi_epi16(_mm_shufflelo_epi16(largest, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
+    const int min_x = static_cast<std::int16_t>(_mm_extract_epi16(smallest, 0));
+    const int min_y = static_cast<std::int16_t>(_mm_extract_epi16(smallest, 4));
+    const int max_x = static_cast<std::int16_t>(_mm_extract_epi16(largest, 0));
+    const int max_y = static_cast<std::int16_t>(_mm_extract_epi16(largest, 4));
     const int limit_x = max_pixel_x < pc::screen_width - 1 ? max_pixel_x : pc::screen_width - 1;
     const int limit_y = max_pixel_y < pc::screen_height - 1 ? max_pixel_y : pc::screen_height - 1;
     if ((min_x < 0) | (min_y < 0) | (max_x > limit_x) | (max_y > limit_y) | (max_x - min_x > max_run) |
@@ -385,87 +397,76 @@ bool draw_small_facet()
     const int left = min_x < pc::screen_width - box_size ? min_x : pc::screen_width - box_size;
     const int top = min_y < pc::screen_height - box_size ? min_y : pc::screen_height - box_size;
 
+    // Per edge e (lane e): its tables' index from its runs, where its line
+    // goes in the mask, the row of the box's first fill row below its near
+    // corner, and its near corner's column in the box.
+    const __m128i origin = _mm_set_epi16(static_cast<std::int16_t>(top), static_cast<std::int16_t>(top),
+                                         static_cast<std::int16_t>(top), static_cast<std::int16_t>(top),
+                                         static_cast<std::int16_t>(left), static_cast<std::int16_t>(left),
+                                         static_cast<std::int16_t>(left), static_cast<std::int16_t>(left));
+    const __m128i runs7 = _mm_add_epi16(_mm_sub_epi16(next, corner), _mm_set1_epi16(max_run));
+    const __m128i index = _mm_add_epi16(_mm_mullo_epi16(runs7, _mm_set1_epi16(runs)), _mm_srli_si128(runs7, 8));
+    const __m128i line_corner = _mm_sub_epi16(_mm_min_epi16(corner, next), origin);
+    const __m128i line_shift = _mm_add_epi16(_mm_slli_epi16(_mm_srli_si128(line_corner, 8), 3), line_corner);
+    const __m128i below = _mm_srli_si128(_mm_sub_epi16(_mm_set1_epi16(static_cast<std::int16_t>(min_y + 1 + max_run)), corner), 8);
+    const __m128i base = _mm_sub_epi16(corner, origin);
+    alignas(16) std::int16_t lanes[4][8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), _mm_unpacklo_epi64(index, line_shift));
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), _mm_unpacklo_epi64(below, base));
+
     std::uint64_t mask = 0;
-    int run[4], rise[4], low[4], high[4];
+    // The fill of fill_facet's rows below the top corner, eight rows side
+    // by side in 16-bit lanes (the eighth, and any below the bottom corner,
+    // crossed by no edge): each edge's crossings from its table, then each
+    // row's smallest and largest crossing and how many there are.  A row
+    // that two edges cross has one span, from the smaller crossing to the
+    // larger, whichever edge comes first: what a row of most facets has,
+    // or none.  Any other count (a facet that folds over) takes the rows
+    // again below, pairing crossings in edge order as fill_facet does.
+    __m128i from = _mm_set1_epi16(no_crossing), to = _mm_set1_epi16(-no_crossing);
+    __m128i count = _mm_setzero_si128();
     for (int e = 0; e < 4; ++e) {
-        const int f = (e + 1) & 3;
-        run[e] = cx[f] - cx[e];
-        rise[e] = cy[f] - cy[e];
-        low[e] = cy[e] < cy[f] ? cy[e] : cy[f];
-        high[e] = cy[e] < cy[f] ? cy[f] : cy[e];
-        const int line_left = cx[e] < cx[f] ? cx[e] : cx[f];
-        mask |= line_bits[run[e] + max_run][rise[e] + max_run] << (8 * (low[e] - top) + (line_left - left));
+        const int edge = lanes[0][e];
+        mask |= line_bits[edge] << lanes[0][4 + e];
+        const int row = lanes[1][e];
+        const __m128i column = _mm_set1_epi16(lanes[1][4 + e]);
+        from = _mm_min_epi16(from, _mm_add_epi16(column, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge_from[edge][row]))));
+        to = _mm_max_epi16(to, _mm_add_epi16(column, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge_to[edge][row]))));
+        count = _mm_add_epi16(count, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge_count[edge][row])));
     }
-    // fill_facet's rows below the top corner and its crossings.  On a row
-    // that two edges cross, its one span runs from the smaller crossing to
-    // the larger, whichever edge comes first: that is what a row of most
-    // facets has, or none.  Any other count (a facet that folds over) takes
-    // the rows again, pairing crossings in edge order as fill_facet does.
-    bool folded = false;
+    const __m128i usual = _mm_or_si128(_mm_cmpeq_epi16(count, _mm_setzero_si128()), _mm_cmpeq_epi16(count, _mm_set1_epi16(2)));
     std::uint64_t fill = 0;
-#if defined(__SSE2__)
-    // The eight rows below the top corner side by side, a 16-bit lane each
-    // (the eighth, and any below the bottom corner, crossed by no edge):
-    // each edge's crossings from its table, then the smallest and largest
-    // crossing of each row and their count; a row's span is the columns
-    // between, lit byte by byte and gathered into bits.
-    {
-        __m128i from = _mm_set1_epi16(no_crossing), to = _mm_set1_epi16(-no_crossing);
-        __m128i count = _mm_setzero_si128();
-        for (int e = 0; e < 4; ++e) {
-            const int below = min_y + 1 - cy[e] + max_run;
-            const int r = run[e] + max_run, s = rise[e] + max_run;
-            const __m128i base = _mm_set1_epi16(static_cast<std::int16_t>(cx[e] - left));
-            from = _mm_min_epi16(from, _mm_add_epi16(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge_from[r][s][below]))));
-            to = _mm_max_epi16(to, _mm_add_epi16(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge_to[r][s][below]))));
-            count = _mm_add_epi16(count, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge_count[r][s][below])));
-        }
-        const __m128i usual = _mm_or_si128(_mm_cmpeq_epi16(count, _mm_setzero_si128()), _mm_cmpeq_epi16(count, _mm_set1_epi16(2)));
-        folded = _mm_movemask_epi8(usual) != 0xFFFF;
-        // Bytes from0..7 then to0..7, each spread over a row of 8 bytes.
+    if (_mm_movemask_epi8(usual) == 0xFFFF) {
+        // Bytes from0..7 then to0..7, each spread over a row of 8 bytes, and
+        // a row's columns from..to lit.
         const __m128i ends = _mm_packs_epi16(from, to);
         const __m128i from_2 = _mm_unpacklo_epi8(ends, ends), to_2 = _mm_unpackhi_epi8(ends, ends);
         const __m128i from_4[2] = {_mm_unpacklo_epi16(from_2, from_2), _mm_unpackhi_epi16(from_2, from_2)};
         const __m128i to_4[2] = {_mm_unpacklo_epi16(to_2, to_2), _mm_unpackhi_epi16(to_2, to_2)};
-        const __m128i column = _mm_set_epi8(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0);
+        const __m128i columns = _mm_set_epi8(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0);
         std::uint64_t rows = 0;
         for (int half = 0; half < 2; ++half) {
             const __m128i row_from[2] = {_mm_unpacklo_epi32(from_4[half], from_4[half]), _mm_unpackhi_epi32(from_4[half], from_4[half])};
             const __m128i row_to[2] = {_mm_unpacklo_epi32(to_4[half], to_4[half]), _mm_unpackhi_epi32(to_4[half], to_4[half])};
             for (int pair = 0; pair < 2; ++pair) {
-                const __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(row_from[pair], column), _mm_cmpgt_epi8(column, row_to[pair]));
-                const auto lit = static_cast<std::uint64_t>(~_mm_movemask_epi8(outside) & 0xFFFF);
-                rows |= lit << (32 * half + 16 * pair);
+                const __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(row_from[pair], columns), _mm_cmpgt_epi8(columns, row_to[pair]));
+                rows |= static_cast<std::uint64_t>(~_mm_movemask_epi8(outside) & 0xFFFF) << (32 * half + 16 * pair);
             }
         }
         const int shift = 8 * (min_y + 1 - top);
         fill = shift < 64 ? rows << shift : 0;
-    }
-#else
-    for (int row = min_y + 1; row <= max_y; ++row) {
-        int crossings = 0;
-        int from = max_x, to = min_x;
-        for (int e = 0; e < 4; ++e) {
-            const int column = cx[e] + floor_quotient[run[e] * (row - cy[e]) + max_product][rise[e] + max_run];
-            const bool crosses = (low[e] < row) & (row <= high[e]);
-            crossings += crosses;
-            from = crosses & (column < from) ? column : from;
-            to = crosses & (column > to) ? column : to;
-        }
-        folded |= (crossings != 0) & (crossings != 2);
-        const std::uint64_t bits = crossings != 0 ? span_bits(from, to, left) : 0;
-        fill |= bits << (8 * (row - top));
-    }
-#endif
-    if (folded) {
-        fill = 0;
+    } else {
+        const std::int16_t* cx = facet.corner_x;
+        const std::int16_t* cy = facet.corner_y;
         for (int row = min_y + 1; row <= max_y; ++row) {
             int crossing[4];
             int crossings = 0;
             for (int e = 0; e < 4; ++e) {
-                crossing[crossings] =
-                    cx[e] + floor_quotient[run[e] * (row - cy[e]) + max_product][rise[e] + max_run];
-                crossings += (low[e] < row) & (row <= high[e]);
+                const int f = (e + 1) & 3;
+                const int run = cx[f] - cx[e], rise = cy[f] - cy[e];
+                const int low = cy[e] < cy[f] ? cy[e] : cy[f], high = cy[e] < cy[f] ? cy[f] : cy[e];
+                crossing[crossings] = cx[e] + floor_quotient[run * (row - cy[e]) + max_product][rise + max_run];
+                crossings += (low < row) & (row <= high);
             }
             std::uint64_t bits = 0;
             if (crossings >= 2) bits = span_bits(crossing[0], crossing[1], left);
@@ -475,17 +476,19 @@ bool draw_small_facet()
     }
     mask |= fill;
 
-    // Each pixel of the facet's rows stored alone, no byte read back (a
-    // read of bytes that an earlier facet has just stored waits for those
-    // stores); a column the mask leaves out stores into a spare byte
-    // instead, so that no store waits on a guess.
-    const auto colour = static_cast<std::uint8_t>(facet.shade);
-    std::uint8_t spare;
+    // The facet's rows, 8 bytes each, with the mask's bytes in its shade.
+    const std::uint64_t colour = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(facet.shade);
     std::uint8_t* at = screen_memory() + min_y * pc::screen_width + left;
     mask >>= 8 * (min_y - top);
-    for (int row = min_y; row <= max_y; ++row, at += pc::screen_width, mask >>= 8)
-        for (int c = 0; c < box_size; ++c) *((mask >> c) & 1 ? at + c : &spare) = colour;
+    for (int row = min_y; row <= max_y; ++row, at += pc::screen_width, mask >>= 8) {
+        const std::uint64_t row_mask = byte_mask[mask & 0xFF];
+        std::uint64_t bytes;
+        std::memcpy(&bytes, at, sizeof bytes);
+        bytes = (bytes & ~row_mask) | (colour & row_mask);
+        std::memcpy(at, &bytes, sizeof bytes);
+    }
     return true;
+#endif
 }
 
 void draw_facets()

@@ -33,8 +33,8 @@ std::uint64_t line_pixels(int run_x, int run_y)
 {
     // Drawn by the canvas's own line routine on a screen of its own; a line
     // with both ends on the screen has the same pixels wherever it starts.
+    // The screen starts blank, and each call blanks what it drew.
     static pc::Screen scratch;
-    scratch.reset_graphics();
     pc::Canvas canvas(scratch);
     canvas.set_color(1);
     constexpr int start = 8;
@@ -46,6 +46,8 @@ std::uint64_t line_pixels(int run_x, int run_y)
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c)
             if (scratch.pixel(left + c, top + r) != 0) bits |= std::uint64_t{1} << (8 * r + c);
+    canvas.set_color(0);
+    canvas.fill_rect(left, left + 7, top, top + 7);
     return bits;
 }
 
