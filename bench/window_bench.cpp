@@ -23,20 +23,15 @@ namespace fs = std::filesystem;
 using namespace pc::window::testing;
 using Clock = std::chrono::steady_clock;
 
-// User and system time of a process so far, in seconds.
+// The time a process has run on a processor so far, in seconds, to the
+// nanosecond as the scheduler counts it (the clock ticks of /proc/PID/stat
+// are too coarse for a process that hardly runs).
 double cpu_seconds(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The fields after the command name, which is in parentheses.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long nanoseconds = 0;
+    in >> nanoseconds;
+    return static_cast<double>(nanoseconds) * 1e-9;
 }
 
 bool idle_installer(const XServer& server, const fs::path& work, double seconds)
@@ -71,7 +66,7 @@ bool idle_installer(const XServer& server, const fs::path& work, double seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double used = cpu_seconds(installer->pid()) - before;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("installer idle on its first screen: %.3f s CPU in %.2f s = %.2f %% of a core\n", used, elapsed,
+    std::printf("installer idle on its first screen: %.4f s CPU in %.2f s = %.3f %% of a core\n", used, elapsed,
                 100 * used / elapsed);
     desktop.request_close(*window);
     installer->wait(std::chrono::seconds(10));

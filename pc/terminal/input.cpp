@@ -14,6 +14,12 @@ namespace pc::terminal {
 namespace {
 
 constexpr auto lone_escape_wait = std::chrono::milliseconds(50);
+// How long a read that finds nothing waits for the terminal: long enough
+// that a waiting screen costs next to nothing (a byte ends the wait at
+// once), short while an escape sequence is half read, so that a lone Esc
+// is taken close to lone_escape_wait after it came.
+constexpr int quiet_wait_ms = 50;
+constexpr int sequence_wait_ms = 5;
 
 class TerminalInput final : public InputDevice {
 public:
@@ -55,7 +61,7 @@ public:
 
 private:
     // Takes what the terminal has sent.  A program that polls without pause
-    // would spin a core, so a read that finds nothing waits a little.
+    // would spin a core, so a read that finds nothing waits a while.
     void pump()
     {
         if (ended_) {
@@ -63,7 +69,7 @@ private:
             return;
         }
         pollfd request{input_fd_, POLLIN, 0};
-        if (poll(&request, 1, 5) > 0) {
+        if (poll(&request, 1, decoder_.waiting() ? sequence_wait_ms : quiet_wait_ms) > 0) {
             unsigned char bytes[256];
             const ssize_t got = ::read(input_fd_, bytes, sizeof bytes);
             for (ssize_t i = 0; i < got; ++i) decoder_.feed(bytes[i]);

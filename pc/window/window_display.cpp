@@ -22,9 +22,9 @@ using Clock = std::chrono::steady_clock;
 // without drawing every change.
 constexpr auto keep_alive_interval = std::chrono::milliseconds(1000 / 30);
 // How long a polling program's read waits for an event when there is none:
-// short enough that the program answers at once, long enough that an idle
+// an event ends the wait at once, so it can be long enough that an idle
 // screen costs next to nothing.
-constexpr int idle_wait_ms = 10;
+constexpr int idle_wait_ms = 50;
 // The BIOS's beep for the bell character.
 constexpr int bell_frequency = 896;
 constexpr double bell_seconds = 0.12;
