@@ -22,7 +22,7 @@
 #include "pc/terminal/restore.h"
 #include "pc/terminal/display.h"
 #include "pc/terminal/input.h"
-#include "pc/window/window_display.h"
+#include "pc/window_loader.h"
 
 #ifndef PROJECT_VERSION
 #define PROJECT_VERSION "0"
@@ -98,7 +98,7 @@ DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice, Termin
     const bool on_terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
     std::string why_not;
     if (choice == DisplayChoice::window || choice == DisplayChoice::automatic) {
-        if (auto window = open_window_display(info.name, console_in_window, why_not))
+        if (auto window = load_window_display(info.name, console_in_window, why_not))
             return {std::move(window), true, nullptr, console_in_window};
     }
     if (choice == DisplayChoice::terminal && isatty(STDOUT_FILENO) != 1) why_not = "standard output is not a terminal";

@@ -146,6 +146,36 @@ TEST(Program, AWindowItCannotOpenFallsBackWithOneLine)
     EXPECT_EQ(refused.err, "plot3d: --console=window needs --display=window\n");
 }
 
+TEST(Program, LoadsTheWindowsLibrariesOnlyToTryAWindow)
+{
+    // The dynamic loader names every library it loads.
+    setenv("LD_DEBUG", "files", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    const Finished none = run_plot3d({"--display=none"}, "0 1 0 1 2 2\n0 0\n\nn");
+    const Finished version = run_plot3d({"--version"}, "");
+    // A desktop named, but the program copied where no window module lies
+    // beside it: it says so and goes on without a window.
+    const fs::path alone = scratch("alone") / "plot3d";
+    fs::copy_file(PLOT3D_BINARY, alone);
+    setenv("DISPLAY", ":97", 1);
+    const Finished moduleless =
+        pc::testing::run_process(alone.string(), {"--display=window"}, "0 1 0 1 2 2\n0 0\n\nn", scratch("alone-run"));
+    unsetenv("DISPLAY");
+    unsetenv("LD_DEBUG");
+    for (const Finished* run : {&none, &version, &moduleless}) {
+        EXPECT_EQ(run->status, 0) << run->err;
+        EXPECT_NE(run->err.find("libpng"), std::string::npos) << "the loader's trace is there";
+        EXPECT_EQ(run->err.find("SDL2"), std::string::npos) << run->err;
+        EXPECT_EQ(run->err.find("/pc_window.so"), std::string::npos);
+    }
+    EXPECT_NE(moduleless.err.find("plot3d: no window module (pc_window.so) beside the program; showing nothing\n"),
+              std::string::npos)
+        << moduleless.err;
+    EXPECT_NE(moduleless.out.find("Again (y or n)?  n\n"), std::string::npos);
+}
+
 struct SignalCase {
     const char* name;
     int signal;

@@ -1,0 +1,21 @@
+// The window display, loaded with its libraries only when it is tried.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pc/display.h"
+
+namespace pc {
+
+// A window (the whole console with whole_console, as open_window_display
+// in pc/window/ has it), or null with the reason in why_not: no desktop named in the
+// environment (the module is then not loaded at all), no window module
+// where the program looks for it, or one that cannot open a window.
+//
+// The module is looked for relative to the program itself: in
+// ../lib/<project>/ beside its directory, as an installed program and the
+// build's bin/ have it, then in the program's own directory.
+std::unique_ptr<Display> load_window_display(const char* title, bool whole_console, std::string& why_not);
+
+} // namespace pc
