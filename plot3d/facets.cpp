@@ -19,8 +19,7 @@ static_assert(65536 / sizeof(double) == pixel_capacity);
 
 } // namespace
 
-std::int16_t point_x[pixel_capacity];
-std::int16_t point_y[pixel_capacity];
+alignas(16) std::int16_t point_xy[2 * pixel_capacity];
 std::int16_t cell_shade[pixel_capacity];
 
 void to_pixel(double h, double v, std::int16_t& x, std::int16_t& y)
@@ -293,13 +292,13 @@ void grid_to_pixels()
         alignas(16) std::int32_t xs[4], ys[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(xs), truncate(x));
         _mm_store_si128(reinterpret_cast<__m128i*>(ys), truncate(y));
-        point_x[k] = static_cast<std::int16_t>(xs[0]);
-        point_x[k + 1] = static_cast<std::int16_t>(xs[1]);
-        point_y[k] = static_cast<std::int16_t>(ys[0]);
-        point_y[k + 1] = static_cast<std::int16_t>(ys[1]);
+        point_xy[2 * k] = static_cast<std::int16_t>(xs[0]);
+        point_xy[2 * k + 1] = static_cast<std::int16_t>(ys[0]);
+        point_xy[2 * k + 2] = static_cast<std::int16_t>(xs[1]);
+        point_xy[2 * k + 3] = static_cast<std::int16_t>(ys[1]);
     }
 #endif
-    for (; k < n; ++k) to_pixel(surface_grid.horiz[k], surface_grid.vert[k], point_x[k], point_y[k]);
+    for (; k < n; ++k) to_pixel(surface_grid.horiz[k], surface_grid.vert[k], point_xy[2 * k], point_xy[2 * k + 1]);
 }
 
 // Every cell's shade, by cell index, two neighbouring cells of a row at a
@@ -366,15 +365,13 @@ void shade_cells()
 // between the edge's end columns, both >= 0; so the crossing is x0 +
 // floor(p / rise).  With the corners on the screen no clip of
 // fill_facet or of the canvas takes effect.
-bool draw_small_facet()
+#if defined(__SSE2__)
+namespace {
+
+// draw_small_facet with the corners as x0..x3 and y0..y3 in 16-bit lanes.
+bool draw_small(const __m128i corner, const std::int16_t shade)
 {
-#if !defined(__SSE2__)
-    return false;
-#else
-    // The corners as x0..x3 and y0..y3 in 16-bit lanes, and each edge's far
-    // corner beside its near one.
-    const __m128i corner = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(facet.corner_x)),
-                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(facet.corner_y)));
+    // Each edge's far corner beside its near one.
     const __m128i next = _mm_shufflehi_epi16(_mm_shufflelo_epi16(corner, _MM_SHUFFLE(0, 3, 2, 1)), _MM_SHUFFLE(0, 3, 2, 1));
     // The box: every lane of x the smallest x, of y the smallest y.
     const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(corner, _MM_SHUFFLE(1, 0, 3, 2)), _MM_SHUFFLE(1, 0, 3, 2));
@@ -456,8 +453,10 @@ bool draw_small_facet()
         const int shift = 8 * (min_y + 1 - top);
         fill = shift < 64 ? rows << shift : 0;
     } else {
-        const std::int16_t* cx = facet.corner_x;
-        const std::int16_t* cy = facet.corner_y;
+        alignas(16) std::int16_t xy[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xy), corner);
+        const std::int16_t* cx = xy;
+        const std::int16_t* cy = xy + 4;
         for (int row = min_y + 1; row <= max_y; ++row) {
             int crossing[4];
             int crossings = 0;
@@ -477,7 +476,7 @@ bool draw_small_facet()
     mask |= fill;
 
     // The facet's rows, 8 bytes each, with the mask's bytes in its shade.
-    const std::uint64_t colour = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(facet.shade);
+    const std::uint64_t colour = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(shade);
     std::uint8_t* at = screen_memory() + min_y * pc::screen_width + left;
     mask >>= 8 * (min_y - top);
     for (int row = min_y; row <= max_y; ++row, at += pc::screen_width, mask >>= 8) {
@@ -488,6 +487,32 @@ bool draw_small_facet()
         std::memcpy(at, &bytes, sizeof bytes);
     }
     return true;
+}
+
+// Grid point k's corners for its cell: (x, y) of k and k + 1 as one load,
+// of k + y_divisions and the one after as another, rearranged as x0..x3,
+// y0..y3.
+inline __m128i cell_corners(int k, int y_divisions)
+{
+    const __m128i near = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(point_xy + 2 * k));
+    const __m128i far = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(point_xy + 2 * (k + y_divisions)));
+    // x0 y0 x1 y1 x3 y3 x2 y2, then x0 x1 y0 y1 x2 x3 y2 y3.
+    const __m128i paired = _mm_unpacklo_epi32(near, far);
+    const __m128i halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(paired, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(1, 3, 0, 2));
+    return _mm_shuffle_epi32(halves, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+} // namespace
+#endif
+
+bool draw_small_facet()
+{
+#if defined(__SSE2__)
+    return draw_small(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(facet.corner_x)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(facet.corner_y))),
+                      facet.shade);
+#else
+    return false;
 #endif
 }
 
@@ -505,23 +530,32 @@ void draw_facets()
         const int j = surface_grid.sort_j[m];
         if (j >= y_divisions - 1) continue;
         const int k = i * y_divisions + j;
+        last = k;
+#if defined(__SSE2__)
+        const __m128i corners = cell_corners(k, y_divisions);
+        if (draw_small(corners, cell_shade[k])) continue;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(facet.corner_x), corners);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(facet.corner_y), _mm_srli_si128(corners, 8));
+#else
         const int corner_cell[4] = {k, k + y_divisions, k + y_divisions + 1, k + 1};
         for (int c = 0; c < 4; ++c) {
-            facet.corner_x[c] = point_x[corner_cell[c]];
-            facet.corner_y[c] = point_y[corner_cell[c]];
+            facet.corner_x[c] = point_xy[2 * corner_cell[c]];
+            facet.corner_y[c] = point_xy[2 * corner_cell[c] + 1];
         }
+#endif
         facet.shade = cell_shade[k];
-        if (!draw_small_facet()) {
-            fill_facet();
-            outline_facet();
-        }
-        last = k;
+        fill_facet();
+        outline_facet();
     }
     if (last < 0) return;
     mark_screen_changed();
     // The facet record and the canvas as the last draw_facet leaves them.
     const int corner_cell[4] = {last, last + y_divisions, last + y_divisions + 1, last + 1};
-    for (int c = 0; c < 4; ++c) load_corner(c, corner_cell[c]);
+    for (int c = 0; c < 4; ++c) {
+        load_corner(c, corner_cell[c]);
+        facet.corner_x[c] = point_xy[2 * corner_cell[c]];
+        facet.corner_y[c] = point_xy[2 * corner_cell[c] + 1];
+    }
     shade_facet();
     set_color(facet.shade);
     move_to(facet.corner_x[0], facet.corner_y[0]);

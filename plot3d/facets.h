@@ -31,8 +31,8 @@ void outline_facet();
 // Each grid point's pixel and each cell's grey for the view being drawn, by
 // index (a point is a corner of up to four cells, so each is worked out
 // once), for grids of up to 8,192 points.
-extern std::int16_t point_x[];
-extern std::int16_t point_y[];
+// point_xy holds point k's column at 2 k and its row at 2 k + 1.
+extern std::int16_t point_xy[];
 extern std::int16_t cell_shade[];
 
 // The steps of draw_facets, for tests: every grid point's pixel; every

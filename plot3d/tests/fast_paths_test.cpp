@@ -248,8 +248,8 @@ TEST(FastView, PixelsAndShadesOfExtremeValuesAreThePlainOnes)
         for (int k = 0; k < count * count; ++k) {
             std::int16_t x, y;
             to_pixel(storage.horiz[static_cast<std::size_t>(k)], storage.vert[static_cast<std::size_t>(k)], x, y);
-            ASSERT_EQ(point_x[k], x) << k;
-            ASSERT_EQ(point_y[k], y) << k;
+            ASSERT_EQ(point_xy[2 * k], x) << k;
+            ASSERT_EQ(point_xy[2 * k + 1], y) << k;
             if (k % count == count - 1 || k / count == count - 1) continue;
             const int corner_cell[4] = {k, k + count, k + count + 1, k + 1};
             for (int c = 0; c < 4; ++c) {
