@@ -1,6 +1,10 @@
 // The surface and the first phase of a view: sampling it on the grid and
 // turning every point into view coordinates.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -55,6 +59,25 @@ double column_x[pass_capacity];
 double row_y[pass_capacity];
 double radius_squared[pass_capacity];
 double ripple[pass_capacity];
+int row_twin[pass_capacity];
+int column_twin[pass_capacity];
+
+// twin[i]: the first index whose square has the same bits as values[i]'s
+// (i itself when none before it has).  A range symmetric about 0 has its
+// squares in pairs, as -1..1 in steps of a power of two does exactly.
+void find_twins(const double* values, int count, int* twin)
+{
+    static std::pair<std::uint64_t, int> keyed[pass_capacity];
+    for (int i = 0; i < count; ++i) {
+        const double square = values[i] * values[i];
+        std::uint64_t bits;
+        std::memcpy(&bits, &square, sizeof bits);
+        keyed[i] = {bits, i};
+    }
+    std::sort(keyed, keyed + count);
+    for (int m = 0; m < count; ++m)
+        twin[keyed[m].second] = m > 0 && keyed[m].first == keyed[m - 1].first ? twin[keyed[m - 1].second] : keyed[m].second;
+}
 
 // The grid's coordinates, each point's x^2 + y^2 and 7 sqrt of it, its
 // cosine, and then its view coordinates, each pass over every point.  Each
@@ -99,7 +122,20 @@ void evaluate_in_passes(const ViewTurn& turn, double x_step, double y_step)
             arg[j] = 7.0 * std::sqrt(r2[j]);
         }
     }
-    for (int k = 0; k < n; ++k) ripple[k] = std::cos(ripple[k]);
+    // cos for each point, once for each distinct argument that the grid's
+    // symmetry shows: where a column's x^2 or a row's y^2 has the same bits
+    // as an earlier one's, so has x^2 + y^2, 7 sqrt of it and its cosine,
+    // which is then copied from there.
+    find_twins(column_x, x_divisions, row_twin);
+    find_twins(row_y, y_divisions, column_twin);
+    for (int i = 0; i < x_divisions; ++i) {
+        double* row = ripple + i * y_divisions;
+        if (row_twin[i] != i) {
+            std::memcpy(row, ripple + row_twin[i] * y_divisions, sizeof(double) * static_cast<std::size_t>(y_divisions));
+            continue;
+        }
+        for (int j = 0; j < y_divisions; ++j) row[j] = column_twin[j] != j ? row[column_twin[j]] : std::cos(row[j]);
+    }
 
     for (int i = 0; i < x_divisions; ++i) {
         const double xi = column_x[i];
