@@ -231,6 +231,8 @@ void prepare_tables()
     tables_ready = true;
 }
 
+// The bits of columns from to to, either way round, in a box row starting
+// at column left.
 inline std::uint64_t span_bits(int from, int to, int left)
 {
     const int a = (from < to ? from : to) - left;
