@@ -167,6 +167,7 @@ void draw_facet(int i, int j)
 
 namespace {
 
+#if defined(__SSE2__)
 // A small facet fits a box of 8 x 8 pixels: its mask is a 64-bit word with
 // row r of the box in byte r and column c in bit c of it.
 constexpr int box_size = 8;
@@ -240,6 +241,8 @@ inline std::uint64_t span_bits(int from, int to, int left)
     return (std::uint64_t{2} << b) - (std::uint64_t{1} << a);
 }
 
+#endif
+
 // The shade of a cell whose corners 0, 1 and 3 are grid points k0, k1 and
 // k3, by the steps of shade_facet.
 inline std::int16_t shade_of(int k0, int k1, int k3)
@@ -310,12 +313,12 @@ void grid_to_pixels()
 void shade_cells()
 {
     const int y_divisions = plot_setup.y_divisions;
-    const double* d = surface_grid.depth;
-    const double* h = surface_grid.horiz;
-    const double* v = surface_grid.vert;
     for (int i = 0; i + 1 < plot_setup.x_divisions; ++i) {
         int j = 0;
 #if defined(__SSE2__)
+        const double* d = surface_grid.depth;
+        const double* h = surface_grid.horiz;
+        const double* v = surface_grid.vert;
         const __m128d sign = _mm_set1_pd(-0.0);
         const __m128d sixty_four = _mm_set1_pd(64.0);
         for (; j + 2 < y_divisions; j += 2) {
