@@ -14,8 +14,9 @@ namespace pc {
 // where the program looks for it, or one that cannot open a window.
 //
 // The module is looked for relative to the program itself: in
-// ../lib/<project>/ beside its directory, as an installed program and the
-// build's bin/ have it, then in the program's own directory.
+// ../lib/plot3d/ from its directory, as the build's bin/ and an installed
+// bin/ have it, then in the program's own directory, as the installed
+// installer (lib/plot3d/install) has it.
 std::unique_ptr<Display> load_window_display(const char* title, bool whole_console, std::string& why_not);
 
 } // namespace pc
