@@ -22,6 +22,7 @@
 #include "pc/terminal/restore.h"
 #include "pc/terminal/display.h"
 #include "pc/terminal/input.h"
+#include "pc/terminal_loader.h"
 #include "pc/window_loader.h"
 
 #ifndef PROJECT_VERSION
@@ -87,6 +88,17 @@ std::unique_ptr<InputDevice> choose_input(const ProgramInfo& info, const Platfor
     return nullptr;
 }
 
+// The terminal display's picture, whose module is loaded only here, when
+// that display is chosen; null with the reason when the terminal cannot
+// show one.
+terminal::OpenPicture terminal_picture(std::string& why_not)
+{
+    if (isatty(STDOUT_FILENO) != 1) why_not = "standard output is not a terminal";
+    else if (!terminal::can_draw()) why_not = "this terminal cannot show a picture";
+    else return load_terminal_picture(why_not);
+    return nullptr;
+}
+
 // Default: a window when one can be opened, else the terminal when both
 // ends of the console are terminals, else nothing.  A display asked for
 // that cannot be opened is unavailable to the installer, which then reports
@@ -101,22 +113,29 @@ DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice, Termin
         if (auto window = load_window_display(info.name, console_in_window, why_not))
             return {std::move(window), true, nullptr, console_in_window};
     }
-    if (choice == DisplayChoice::terminal && isatty(STDOUT_FILENO) != 1) why_not = "standard output is not a terminal";
-    else if (choice == DisplayChoice::terminal && !terminal::can_draw())
-        why_not = "this terminal cannot show a picture";
+    const DisplayChoice asked = choice;
+    terminal::OpenPicture picture = nullptr;
+    if (choice == DisplayChoice::terminal) picture = terminal_picture(why_not);
     else if (choice != DisplayChoice::window) why_not.clear();
+    // By default, and for the plotter without the window it asked for, the
+    // terminal where it can show the picture.
+    if (choice == DisplayChoice::automatic || (choice == DisplayChoice::window && !info.uses_drives)) {
+        if (on_terminal && terminal::can_draw()) {
+            std::string no_picture;
+            picture = terminal_picture(no_picture);
+            if (!picture && why_not.empty()) why_not = no_picture;
+        }
+        choice = picture ? DisplayChoice::terminal : DisplayChoice::none;
+    }
     if (!why_not.empty()) {
-        if (info.uses_drives) {
-            if (choice == DisplayChoice::terminal) std::fprintf(stderr, "%s: %s\n", info.name, why_not.c_str());
+        if (info.uses_drives && asked != DisplayChoice::automatic) {
+            if (asked == DisplayChoice::terminal) std::fprintf(stderr, "%s: %s\n", info.name, why_not.c_str());
             return {make_null_display(), false, nullptr, false};
         }
-        choice = choice == DisplayChoice::window && on_terminal && terminal::can_draw() ? DisplayChoice::terminal
-                                                                                         : DisplayChoice::none;
+        if (!picture) choice = DisplayChoice::none;
         std::fprintf(stderr, "%s: %s; %s\n", info.name, why_not.c_str(),
                      choice == DisplayChoice::none ? "showing nothing" : "using the terminal");
     }
-    if (choice == DisplayChoice::automatic)
-        choice = on_terminal && terminal::can_draw() ? DisplayChoice::terminal : DisplayChoice::none;
     if (choice == DisplayChoice::terminal) {
         terminal::DisplaySettings settings;
         settings.graphics = graphics;
@@ -124,7 +143,7 @@ DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice, Termin
         // The terminal answers questions on its input, which must be ours.
         if (on_terminal) settings.answers_fd = STDIN_FILENO;
         auto placement = std::make_shared<terminal::Placement>();
-        return {terminal::make_terminal_display(stdout, settings, placement), true, placement, false};
+        return {terminal::make_terminal_display(stdout, settings, placement, picture), true, placement, false};
     }
     return {make_null_display(), true, nullptr, false};
 }

@@ -11,12 +11,8 @@ namespace pc {
 // A window (the whole console with whole_console, as open_window_display
 // in pc/window/ has it), or null with the reason in why_not: no desktop named in the
 // environment (the module is then not loaded at all), no window module
-// where the program looks for it, or one that cannot open a window.
-//
-// The module is looked for relative to the program itself: in
-// ../lib/plot3d/ from its directory, as the build's bin/ and an installed
-// bin/ have it, then in the program's own directory, as the installed
-// installer (lib/plot3d/install) has it.
+// where the program looks for it (pc/module_loader.h), or one that cannot
+// open a window.
 std::unique_ptr<Display> load_window_display(const char* title, bool whole_console, std::string& why_not);
 
 } // namespace pc

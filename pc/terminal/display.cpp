@@ -8,7 +8,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "pc/terminal/picture.h"
 #include "pc/terminal/query.h"
 #include "pc/terminal/restore.h"
 
@@ -28,10 +27,10 @@ constexpr int answer_timeout_ms = 300;
 
 class TerminalDisplay final : public Display {
 public:
-    TerminalDisplay(std::FILE* output, const DisplaySettings& settings, std::shared_ptr<Placement> placement)
-        : output_(output), settings_(settings), placement_(std::move(placement))
+    TerminalDisplay(std::FILE* output, const DisplaySettings& settings, std::shared_ptr<Placement> placement,
+                    OpenPicture open_picture)
+        : output_(output), settings_(settings), placement_(std::move(placement)), open_picture_(open_picture)
     {
-        placement_->layout = lay_out(choose_capabilities(settings_.graphics, environ).protocol, size());
     }
     ~TerminalDisplay() override
     {
@@ -46,7 +45,9 @@ public:
         // is about to go up (not at the start, while the console may still
         // want the terminal as it was).
         if (!picture_) {
-            picture_.emplace(capabilities());
+            if (settings_.answers_fd >= 0)
+                answers_ = ask_terminal(settings_.answers_fd, fileno(output_), answer_timeout_ms);
+            picture_.reset(open_picture_(settings_.graphics, environ, answers_.sixels));
             placement_->layout = lay_out(picture_->capabilities().protocol, size());
             placement_->pixel_mouse =
                 settings_.mouse_reports && answers_.pixel_mouse && draws_pixels(picture_->capabilities().protocol);
@@ -100,16 +101,6 @@ private:
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
 
-    Capabilities capabilities()
-    {
-        Capabilities chosen = choose_capabilities(settings_.graphics, environ);
-        if (settings_.answers_fd >= 0) answers_ = ask_terminal(settings_.answers_fd, fileno(output_), answer_timeout_ms);
-        // A terminal the database does not know may still say it draws sixels.
-        if (settings_.graphics == TerminalGraphics::automatic && chosen.protocol == Protocol::symbols && answers_.sixels)
-            chosen.protocol = Protocol::sixel;
-        return chosen;
-    }
-
     // The terminal's size; its pixels from TIOCGWINSZ, else from its
     // answer about the size of a cell.
     TerminalSize size() const
@@ -132,8 +123,9 @@ private:
     std::FILE* output_;
     DisplaySettings settings_;
     std::shared_ptr<Placement> placement_;
+    OpenPicture open_picture_;
     TerminalAnswers answers_;
-    std::optional<Picture> picture_; // from the first picture on
+    std::unique_ptr<TerminalPicture> picture_; // from the first picture on
     bool showing_ = false;
     unsigned retaken_ = 0;
 };
@@ -141,9 +133,9 @@ private:
 } // namespace
 
 std::unique_ptr<Display> make_terminal_display(std::FILE* output, const DisplaySettings& settings,
-                                               std::shared_ptr<Placement> placement)
+                                               std::shared_ptr<Placement> placement, OpenPicture open_picture)
 {
-    return std::make_unique<TerminalDisplay>(output, settings, std::move(placement));
+    return std::make_unique<TerminalDisplay>(output, settings, std::move(placement), open_picture);
 }
 
 } // namespace pc::terminal

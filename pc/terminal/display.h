@@ -5,9 +5,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "pc/display.h"
+#include "pc/input_device.h"
 #include "pc/options.h"
+#include "pc/screen.h"
+#include "pc/terminal/graphics.h"
 #include "pc/terminal/layout.h"
 
 namespace pc::terminal {
@@ -29,7 +34,25 @@ struct DisplaySettings {
     int answers_fd = -1;
 };
 
+// What the display asks of the picture it sends (Picture, in picture.h).
+class TerminalPicture {
+public:
+    virtual ~TerminalPicture() = default;
+    virtual std::string update(const Screen& screen, std::optional<MouseState> pointer, const TerminalSize& size) = 0;
+    virtual void forget() = 0;
+    virtual const Layout& layout() const = 0;
+    virtual const Capabilities& capabilities() const = 0;
+};
+
+// The picture's maker: the one entry point of the picture module
+// (picture_module.cpp), which brings libchafa, loaded only for this
+// display.  A picture with the capabilities choose_capabilities picks,
+// which the caller owns.
+using OpenPicture = TerminalPicture* (*)(TerminalGraphics choice, char** environment, bool terminal_draws_sixels);
+
+// The picture is made when the first one is about to go up, once the
+// terminal has said what it draws.
 std::unique_ptr<Display> make_terminal_display(std::FILE* output, const DisplaySettings& settings,
-                                               std::shared_ptr<Placement> placement);
+                                               std::shared_ptr<Placement> placement, OpenPicture open_picture);
 
 } // namespace pc::terminal

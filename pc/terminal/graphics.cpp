@@ -36,8 +36,6 @@ bool draws_sextants_itself(char** environment)
 
 } // namespace
 
-bool draws_pixels(Protocol protocol) { return protocol != Protocol::symbols; }
-
 Capabilities detect_capabilities(char** environment)
 {
     Capabilities found;
@@ -57,11 +55,13 @@ Capabilities detect_capabilities(char** environment)
     return found;
 }
 
-Capabilities choose_capabilities(TerminalGraphics choice, char** environment)
+Capabilities choose_capabilities(TerminalGraphics choice, char** environment, bool terminal_draws_sixels)
 {
     Capabilities found = detect_capabilities(environment);
     switch (choice) {
-    case TerminalGraphics::automatic: break;
+    case TerminalGraphics::automatic:
+        if (found.protocol == Protocol::symbols && terminal_draws_sixels) found.protocol = Protocol::sixel;
+        break;
     case TerminalGraphics::kitty: found.protocol = Protocol::kitty; break;
     case TerminalGraphics::sixel: found.protocol = Protocol::sixel; break;
     case TerminalGraphics::iterm: found.protocol = Protocol::iterm; break;

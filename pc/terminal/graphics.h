@@ -14,7 +14,7 @@ enum class Protocol { kitty, sixel, iterm, symbols };
 
 enum class ColourDepth { truecolour, palette256 };
 
-bool draws_pixels(Protocol protocol);
+inline bool draws_pixels(Protocol protocol) { return protocol != Protocol::symbols; }
 
 struct Capabilities {
     Protocol protocol = Protocol::symbols;
@@ -33,8 +33,11 @@ struct Capabilities {
 // colour depth follows COLORTERM; the Linux console has no quadrants.
 Capabilities detect_capabilities(char** environment);
 
-// The choice of --terminal-graphics applied to what was detected.
-Capabilities choose_capabilities(TerminalGraphics choice, char** environment);
+// The choice of --terminal-graphics applied to what was detected.  A
+// terminal that chafa's database does not know may still say that it
+// draws sixels (terminal_draws_sixels), which the automatic choice then
+// prefers to symbols.
+Capabilities choose_capabilities(TerminalGraphics choice, char** environment, bool terminal_draws_sixels = false);
 
 std::string_view protocol_name(Protocol protocol);
 

@@ -13,6 +13,7 @@
 
 #include "pc/input_device.h"
 #include "pc/screen.h"
+#include "pc/terminal/display.h"
 #include "pc/terminal/graphics.h"
 #include "pc/terminal/layout.h"
 
@@ -23,24 +24,24 @@ namespace pc::terminal {
 // terminal's size, clears the screen and sends everything; after that a
 // pixel protocol sends the bands of cell rows that changed, as images
 // placed over the old ones, and symbols send the changed cells.
-class Picture {
+class Picture final : public TerminalPicture {
 public:
     explicit Picture(const Capabilities& capabilities);
-    ~Picture();
+    ~Picture() override;
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
 
     // The screen with the cell under the pointer, if any, in inverted
     // colours.  Nothing when nothing changed.
-    std::string update(const Screen& screen, std::optional<MouseState> pointer, const TerminalSize& size);
+    std::string update(const Screen& screen, std::optional<MouseState> pointer, const TerminalSize& size) override;
 
     // The next update sends everything, as after the screen was cleared.
-    void forget();
+    void forget() override;
 
     // Where the last update placed the picture.
-    const Layout& layout() const { return layout_; }
+    const Layout& layout() const override { return layout_; }
 
-    const Capabilities& capabilities() const { return capabilities_; }
+    const Capabilities& capabilities() const override { return capabilities_; }
 
 private:
     struct SymbolCell {
