@@ -146,7 +146,29 @@ TEST(Program, AWindowItCannotOpenFallsBackWithOneLine)
     EXPECT_EQ(refused.err, "plot3d: --console=window needs --display=window\n");
 }
 
-TEST(Program, LoadsTheWindowsLibrariesOnlyToTryAWindow)
+// What the dynamic loader says it loaded in a run started by `start`, which
+// gets the folder for the loader's trace.
+template <typename Start>
+std::string loader_trace(const std::string& name, Start start)
+{
+    const fs::path folder = scratch(name + "-trace");
+    start(folder / "trace");
+    std::string trace;
+    for (const auto& file : fs::directory_iterator(folder)) trace += slurp(file.path());
+    return trace;
+}
+
+// The terminal display on a pseudo-terminal, its dynamic loader tracing
+// into `trace`.
+void trace_in_child(const fs::path& trace)
+{
+    setenv("LD_DEBUG", "files", 1);
+    setenv("LD_DEBUG_OUTPUT", trace.c_str(), 1);
+    setenv("COLORTERM", "truecolor", 1);
+    setenv("TERM", "xterm-256color", 1);
+}
+
+TEST(Program, LoadsTheWindowsAndTheTerminalsLibrariesOnlyToUseThem)
 {
     // The dynamic loader names every library it loads.
     setenv("LD_DEBUG", "files", 1);
@@ -155,8 +177,8 @@ TEST(Program, LoadsTheWindowsLibrariesOnlyToTryAWindow)
     unsetenv("SDL_VIDEODRIVER");
     const Finished none = run_plot3d({"--display=none"}, "0 1 0 1 2 2\n0 0\n\nn");
     const Finished version = run_plot3d({"--version"}, "");
-    // A desktop named, but the program copied where no window module lies
-    // beside it: it says so and goes on without a window.
+    // A desktop named, but the program copied where no module lies beside
+    // it: it says so and goes on without a window.
     const fs::path alone = scratch("alone") / "plot3d";
     fs::copy_file(PLOT3D_BINARY, alone);
     setenv("DISPLAY", ":97", 1);
@@ -169,11 +191,43 @@ TEST(Program, LoadsTheWindowsLibrariesOnlyToTryAWindow)
         EXPECT_NE(run->err.find("libpng"), std::string::npos) << "the loader's trace is there";
         EXPECT_EQ(run->err.find("SDL2"), std::string::npos) << run->err;
         EXPECT_EQ(run->err.find("/pc_window.so"), std::string::npos);
+        EXPECT_EQ(run->err.find("libchafa"), std::string::npos) << run->err;
+        EXPECT_EQ(run->err.find("/pc_terminal_picture.so"), std::string::npos);
     }
     EXPECT_NE(moduleless.err.find("plot3d: no window module (pc_window.so) beside the program; showing nothing\n"),
               std::string::npos)
         << moduleless.err;
     EXPECT_NE(moduleless.out.find("Again (y or n)?  n\n"), std::string::npos);
+
+    // The terminal display loads libchafa with its module, and draws.
+    const std::string drawn = loader_trace("terminal", [&](const fs::path& trace) {
+        pc::testing::PtySession session({PLOT3D_BINARY, "--display=terminal"}, [&] { trace_in_child(trace); });
+        ASSERT_TRUE(session.started());
+        ASSERT_TRUE(session.read_until("Smallest value for x?  ")) << session.seen();
+        session.type("-1 1 -1 1 16 16\n30 45\n");
+        EXPECT_TRUE(session.read_until("\x1b[38;2;")) << "a picture in colour";
+        kill(session.pid(), SIGTERM);
+        EXPECT_EQ(session.wait(), 128 + SIGTERM);
+    });
+    EXPECT_NE(drawn.find("/pc_terminal_picture.so"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("libchafa"), std::string::npos);
+    EXPECT_EQ(drawn.find("SDL2"), std::string::npos);
+
+    // Without the module the terminal shows nothing, and the dialogue goes on.
+    const std::string bare = loader_trace("alone-terminal", [&](const fs::path& trace) {
+        pc::testing::PtySession session({alone.string(), "--display=terminal"}, [&] { trace_in_child(trace); });
+        ASSERT_TRUE(session.started());
+        EXPECT_TRUE(session.read_until(
+            "plot3d: no terminal picture module (pc_terminal_picture.so) beside the program; showing nothing"))
+            << session.seen();
+        session.type("0 1 0 1 2 2\n0 0\n\n");
+        EXPECT_TRUE(session.read_until("Again (y or n)?")) << session.seen();
+        session.type("n\n");
+        EXPECT_EQ(session.wait(), 0) << session.seen();
+        EXPECT_EQ(session.seen().find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
+    });
+    EXPECT_NE(bare.find("libpng"), std::string::npos) << "the loader's trace is there";
+    EXPECT_EQ(bare.find("libchafa"), std::string::npos) << bare;
 }
 
 struct SignalCase {

@@ -53,6 +53,16 @@ TEST(TerminalGraphics, DetectedFromTheEnvironmentAsChafaKnowsTerminals)
     EXPECT_EQ(chosen.protocol, Protocol::symbols);
     EXPECT_EQ(chosen.depth, ColourDepth::truecolour);
     EXPECT_EQ(pc::terminal::choose_capabilities(pc::TerminalGraphics::automatic, env.data()).protocol, Protocol::kitty);
+    // A terminal that says it draws sixels gets them in place of symbols,
+    // but not in place of kitty's images, nor against the option.
+    EXPECT_EQ(pc::terminal::choose_capabilities(pc::TerminalGraphics::automatic, env.data(), true).protocol,
+              Protocol::kitty);
+    std::vector<std::string> unknown{"TERM=xterm-256color"};
+    env = environment(unknown);
+    EXPECT_EQ(pc::terminal::choose_capabilities(pc::TerminalGraphics::automatic, env.data(), true).protocol,
+              Protocol::sixel);
+    EXPECT_EQ(pc::terminal::choose_capabilities(pc::TerminalGraphics::symbols, env.data(), true).protocol,
+              Protocol::symbols);
 }
 
 TEST(TerminalGraphics, TheLinuxConsoleGetsNoQuadrants)
