@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <system_error>
 
 #ifndef MODULE_DIR
@@ -45,9 +44,7 @@ Loaded load(const char* name, const char* entry, const char* what)
 void* module_entry(const char* name, const char* entry, const char* what, std::string& why_not)
 {
     // Tried once per module: a failure stays the answer for the run.
-    static std::mutex mutex;
     static std::map<std::string, Loaded> tried;
-    const std::lock_guard lock(mutex);
     auto found = tried.find(name);
     if (found == tried.end()) found = tried.emplace(name, load(name, entry, what)).first;
     if (!found->second.entry) why_not = found->second.failure;
