@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -88,13 +87,7 @@ void Console::write(std::string_view text)
     }
 }
 
-void Console::flush()
-{
-    errno = 0;
-    if (std::fflush(output_) == 0 && !std::ferror(output_)) return;
-    const std::string why = errno != 0 ? std::strerror(errno) : "write error";
-    report_lost_output(OutputStream::standard_output, "cannot write standard output: " + why);
-}
+void Console::flush() { flush_or_report(output_, OutputStream::standard_output, "cannot write standard output"); }
 
 template <typename Field, typename Parse>
 bool Console::read_number(Field& field, Parse parse)

@@ -26,13 +26,18 @@ void report_lost_output(OutputStream stream, std::string_view what)
 
 bool output_was_lost() { return reported[0] || reported[1] || reported[2] || reported[3]; }
 
-void check_standard_output()
+bool flush_or_report(std::FILE* file, OutputStream stream, std::string_view what)
 {
     errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    if (flushed && !std::ferror(stdout)) return;
-    const std::string why = errno != 0 ? std::strerror(errno) : "write error";
-    report_lost_output(OutputStream::standard_output, "cannot write standard output: " + why);
+    if (std::fflush(file) == 0 && !std::ferror(file)) return true;
+    const int error = errno;
+    report_lost_output(stream, std::string(what) + ": " + (error != 0 ? std::strerror(error) : "write error"));
+    return false;
+}
+
+void check_standard_output()
+{
+    flush_or_report(stdout, OutputStream::standard_output, "cannot write standard output");
 }
 
 } // namespace pc

@@ -4,6 +4,7 @@
 // non-zero status, as coreutils programs do.
 #pragma once
 
+#include <cstdio>
 #include <string_view>
 
 namespace pc {
@@ -18,6 +19,10 @@ void report_lost_output(OutputStream stream, std::string_view what);
 
 // Whether any output has been lost in this run.
 bool output_was_lost();
+
+// Flushes file; when what it holds could not be written, reports
+// "what: reason" for stream and returns false.
+bool flush_or_report(std::FILE* file, OutputStream stream, std::string_view what);
 
 // Flushes standard output and reports it when it could not be written.
 void check_standard_output();

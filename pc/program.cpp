@@ -268,9 +268,8 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)())
                          std::strerror(errno));
             return 2;
         }
-        recorder = std::make_unique<input::SessionRecorder>(file, [](const std::string& why) {
-            report_lost_output(OutputStream::record, "cannot write the recording: " + why);
-        });
+        auto log = std::make_shared<Trace>(file, OutputStream::record, "cannot write the recording");
+        recorder = std::make_unique<input::SessionRecorder>([log](std::string_view line) { log->line(line); });
     }
 
     if (info.uses_drives) {

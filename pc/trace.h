@@ -1,12 +1,11 @@
-// A log of platform events, one line each, for --trace=FILE: mode
-// switches, tones and file operations.
+// A log written a line at a time: the platform events of --trace=FILE (mode
+// switches, tones and file operations), or the session of --record=FILE.
 #pragma once
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "pc/lost_output.h"
 
@@ -14,7 +13,13 @@ namespace pc {
 
 class Trace {
 public:
-    explicit Trace(std::FILE* file) : file_(file) {}
+    // Owns the file.  A line that cannot be written is reported as
+    // "failure: reason" for stream, once.
+    explicit Trace(std::FILE* file, OutputStream stream = OutputStream::trace,
+                   std::string failure = "cannot write the trace")
+        : file_(file), stream_(stream), failure_(std::move(failure))
+    {
+    }
     ~Trace()
     {
         if (file_) std::fclose(file_);
@@ -23,21 +28,17 @@ public:
     Trace& operator=(const Trace&) = delete;
 
     // Written through at once, so the log is whole however the program ends.
-    // A line that cannot be written is reported, once.
     void line(std::string_view text)
     {
-        errno = 0;
         std::fwrite(text.data(), 1, text.size(), file_);
         std::fputc('\n', file_);
-        if (std::fflush(file_) != 0 || std::ferror(file_)) {
-            const int error = errno;
-            report_lost_output(OutputStream::trace,
-                               std::string("cannot write the trace: ") + (error ? std::strerror(error) : "write error"));
-        }
+        flush_or_report(file_, stream_, failure_);
     }
 
 private:
     std::FILE* file_;
+    OutputStream stream_;
+    std::string failure_;
 };
 
 } // namespace pc

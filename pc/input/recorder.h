@@ -2,9 +2,8 @@
 // line as the program takes it, so that --input replays the same session.
 #pragma once
 
-#include <cstdio>
 #include <functional>
-#include <string>
+#include <string_view>
 
 #include "pc/input_device.h"
 
@@ -12,12 +11,8 @@ namespace pc::input {
 
 class SessionRecorder {
 public:
-    // Owns the file.  A line that cannot be written goes to on_failure with
-    // the reason, once.
-    SessionRecorder(std::FILE* file, std::function<void(const std::string&)> on_failure);
-    ~SessionRecorder();
-    SessionRecorder(const SessionRecorder&) = delete;
-    SessionRecorder& operator=(const SessionRecorder&) = delete;
+    // Each line of the script goes to write_line, without its line end.
+    explicit SessionRecorder(std::function<void(std::string_view)> write_line);
 
     // A key the program took: "key N", or "ext N" for an extended key.
     void key(KeyPress press);
@@ -27,12 +22,8 @@ public:
     void mouse(const MouseState& state);
 
 private:
-    void line(const std::string& text);
-
-    std::FILE* file_;
-    std::function<void(const std::string&)> on_failure_;
+    std::function<void(std::string_view)> write_line_;
     MouseState last_; // where a script's mouse starts
-    bool failed_ = false;
 };
 
 } // namespace pc::input

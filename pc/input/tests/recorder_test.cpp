@@ -12,15 +12,6 @@ namespace {
 using pc::KeyPress;
 using pc::MouseState;
 
-std::string contents(std::FILE* file)
-{
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-    return text;
-}
-
 // What a program took, read by read: a key, or a mouse state.
 struct Read {
     bool is_key;
@@ -42,13 +33,9 @@ TEST(SessionRecorder, WritesAScriptThatGivesTheSameReads)
         {false, {}, {12, 22, pc::middle_button}},
         {true, {'a', 0}, {}},
     };
-    std::FILE* file = std::tmpfile();
-    {
-        pc::input::SessionRecorder recorder(fdopen(dup(fileno(file)), "w"), {});
-        for (const Read& read : session) read.is_key ? recorder.key(read.key) : recorder.mouse(read.mouse);
-    }
-    const std::string script = contents(file);
-    std::fclose(file);
+    std::string script;
+    pc::input::SessionRecorder recorder([&](std::string_view line) { script.append(line).append("\n"); });
+    for (const Read& read : session) read.is_key ? recorder.key(read.key) : recorder.mouse(read.mouse);
     EXPECT_EQ(script, "move 10 20\nkey 13\nmove 12 22\npress left\nrelease left\next 75\npress right\n"
                       "press middle\nrelease right\nkey 97\n");
 
