@@ -24,20 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using pc::testing::read_whole_file;
-
-// Every entry under dir: a file's bytes, a symlink's target, or a mark
-// for a directory; links are listed, never followed.
-std::map<std::string, std::string> snapshot(const fs::path& dir)
-{
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        const std::string name = fs::relative(entry.path(), dir).string();
-        if (entry.is_symlink()) entries[name] = "-> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_directory()) entries[name] = "<dir>";
-        else entries[name] = read_whole_file(entry.path());
-    }
-    return entries;
-}
+using pc::testing::snapshot;
 
 std::string erase_default_path()
 {

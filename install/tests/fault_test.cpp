@@ -27,21 +27,13 @@ struct SmallDisk {
     bool real = false;
 };
 
-std::map<fs::path, std::string> tree(const fs::path& root)
-{
-    std::map<fs::path, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        files[fs::relative(entry.path(), root)] = entry.is_regular_file() ? read_file(entry.path()) : "<dir>";
-    return files;
-}
-
 TEST(Faults, AFullDiskEndsWithTheReportAndOnlyThePartialFile)
 {
     InstallRig rig;
     write_file(rig.disk() / "ZEDEXPL1.ZIP", pattern(3 << 20));
     SmallDisk small(rig.root() / "small");
     write_file(small.directory / "KEEP.TXT", "already here");
-    const auto before = tree(small.directory);
+    const auto before = pc::testing::snapshot(small.directory);
 
     rig.mounts.push_back({'D', small.directory});
     rig.machine("click 60 75\nkey enter\n" + erase_default_path() + "type D:\\\nkey enter\n");
@@ -50,10 +42,10 @@ TEST(Faults, AFullDiskEndsWithTheReportAndOnlyThePartialFile)
     EXPECT_EQ(rig.output(), "Error 303 during install.\nInstall Drive: A:\nInstall Path : D:\\\n");
 
     // READ.ME, the first archive and the start of the second: nothing else.
-    auto after = tree(small.directory);
-    EXPECT_EQ(after[fs::path("READ.ME")], "Read me.\r\n");
-    EXPECT_EQ(after[fs::path("DEMO/ZEDDEMO.ZIP")], pattern(100));
-    const std::string partial = after[fs::path("EXAMPLE/ZEDEXPL1.ZIP")];
+    auto after = pc::testing::snapshot(small.directory);
+    EXPECT_EQ(after["READ.ME"], "Read me.\r\n");
+    EXPECT_EQ(after["DEMO/ZEDDEMO.ZIP"], pattern(100));
+    const std::string partial = after["EXAMPLE/ZEDEXPL1.ZIP"];
     EXPECT_GT(partial.size(), 0u);
     EXPECT_LT(partial.size(), std::size_t{3} << 20);
     EXPECT_EQ(partial, pattern(3 << 20).substr(0, partial.size()));

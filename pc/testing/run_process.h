@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -27,6 +28,21 @@ inline std::string read_whole_file(const std::filesystem::path& file)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Every entry under dir, by its name relative to dir: a file's bytes, a
+// symlink's target, or a mark for a directory; links are listed, never
+// followed.  Two snapshots compare equal when nothing below dir changed.
+inline std::map<std::string, std::string> snapshot(const std::filesystem::path& dir)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = std::filesystem::relative(entry.path(), dir).string();
+        if (entry.is_symlink()) entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_directory()) entries[name] = "<dir>";
+        else entries[name] = read_whole_file(entry.path());
+    }
+    return entries;
 }
 
 // Runs program with the arguments; work is a directory for the standard

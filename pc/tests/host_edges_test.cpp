@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using pc::testing::read_whole_file;
+using pc::testing::snapshot;
 
 const std::string plot3d = PLOT3D_BINARY;
 const std::string installer = DISK_DIR "/install";
@@ -83,15 +84,6 @@ std::string peak_memory_kib(pid_t pid)
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmHWM:", 0) == 0) return line.substr(6);
     return "";
-}
-
-// Everything below a directory: relative names and their contents.
-std::map<std::string, std::string> snapshot(const fs::path& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        files[fs::relative(entry.path(), dir).string()] = entry.is_regular_file() ? read_whole_file(entry) : "";
-    return files;
 }
 
 class HostEdges : public testing::Test {

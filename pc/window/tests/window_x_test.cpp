@@ -412,15 +412,6 @@ protected:
     }
 };
 
-// Every file below a directory, by relative name, with its bytes.
-std::map<std::string, std::string> tree(const fs::path& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        files[fs::relative(entry.path(), dir).string()] = entry.is_regular_file() ? read_file(entry.path()) : "/";
-    return files;
-}
-
 TEST_F(InstallerWindow, InstallsThroughClicksAndKeysAtTwoSizes)
 {
     start_installer({"--record=" + (work / "recording").string(), "--frames=" + (work / "frames").string()});
@@ -470,8 +461,8 @@ TEST_F(InstallerWindow, InstallsThroughClicksAndKeysAtTwoSizes)
     auto replayed = Process::start(replay, error);
     ASSERT_TRUE(replayed) << error;
     EXPECT_EQ(replayed->wait(step_limit), 0) << read_file(work / "replay-stderr");
-    EXPECT_EQ(tree(work / "target"), tree(work / "recorded-target"));
-    EXPECT_EQ(tree(work / "frames"), tree(work / "recorded-frames"));
+    EXPECT_EQ(pc::testing::snapshot(work / "target"), pc::testing::snapshot(work / "recorded-target"));
+    EXPECT_EQ(pc::testing::snapshot(work / "frames"), pc::testing::snapshot(work / "recorded-frames"));
     EXPECT_EQ(read_file(work / "trace"), read_file(work / "recorded-trace"));
 }
 
