@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_view.h"
 #include "pc/machine.h"
 #include "pc/terminal/picture.h"
 #include "plot3d/plot_state.h"
@@ -17,23 +18,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int x_divisions = 64;
-constexpr int y_divisions = 128;
-constexpr int points = x_divisions * y_divisions;
 constexpr int rounds = 15;
 
 // A view of 64 x 128 points, rotation 30 and tilt 45, as the plotter draws it.
 void draw_view(pc::Machine& machine)
 {
-    static std::vector<double> depth(points), sort_key(points), horiz(points), vert(points);
-    static std::vector<std::int16_t> sort_i(points), sort_j(points);
+    static BenchGrid grid;
     pc::set_machine(&machine);
-    reset_plot_state();
-    max_pixel_x = 319;
-    max_pixel_y = 199;
-    plot_setup = {-1.0, 1.0, -1.0, 1.0, x_divisions, y_divisions};
-    view_angles = {30.0, 45.0};
-    surface_grid = {depth.data(), sort_key.data(), horiz.data(), vert.data(), sort_i.data(), sort_j.data()};
+    set_up_bench_view(grid);
     evaluate_grid();
     adjust_perspective();
     sort_by_distance();

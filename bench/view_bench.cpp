@@ -10,15 +10,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_view.h"
 #include "pc/machine.h"
 #include "plot3d/plain/plain_view.h"
 #include "plot3d/plot_state.h"
 
 namespace {
-
-constexpr int x_divisions = 64;
-constexpr int y_divisions = 128;
-constexpr int points = x_divisions * y_divisions;
 
 // The machine and the grid's storage, made once for every benchmark here.
 // The console reads and writes /dev/null; no phase of a view touches it
@@ -28,12 +25,7 @@ struct ViewBench {
     std::FILE* output = std::fopen("/dev/null", "w");
     pc::Machine machine{pc::Console(input_fd, output, "plot3d"), pc::make_null_display()};
 
-    std::vector<double> depth = std::vector<double>(points);
-    std::vector<double> sort_key = std::vector<double>(points);
-    std::vector<double> horiz = std::vector<double>(points);
-    std::vector<double> vert = std::vector<double>(points);
-    std::vector<std::int16_t> sort_i = std::vector<std::int16_t>(points);
-    std::vector<std::int16_t> sort_j = std::vector<std::int16_t>(points);
+    BenchGrid grid;
 
     ViewBench() { pc::set_machine(&machine); }
 };
@@ -44,13 +36,7 @@ ViewBench& set_up_view()
 {
     static ViewBench bench;
     pc::set_machine(&bench.machine);
-    reset_plot_state();
-    max_pixel_x = 319;
-    max_pixel_y = 199;
-    plot_setup = {-1.0, 1.0, -1.0, 1.0, x_divisions, y_divisions};
-    view_angles = {30.0, 45.0};
-    surface_grid = {bench.depth.data(), bench.sort_key.data(), bench.horiz.data(),
-                    bench.vert.data(),  bench.sort_i.data(),   bench.sort_j.data()};
+    set_up_bench_view(bench.grid);
     return bench;
 }
 
@@ -75,7 +61,7 @@ void BM_WholeView(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     if (screen_is_blank(bench.machine)) state.SkipWithError("the view drew nothing");
-    state.SetItemsProcessed(state.iterations() * points);
+    state.SetItemsProcessed(state.iterations() * bench_points);
 }
 BENCHMARK(BM_WholeView<evaluate_grid, adjust_perspective, sort_by_distance, draw_facets>)
     ->Name("BM_WholeView")
@@ -92,7 +78,7 @@ void BM_EvaluateGrid(benchmark::State& state)
         evaluate();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * points);
+    state.SetItemsProcessed(state.iterations() * bench_points);
 }
 BENCHMARK(BM_EvaluateGrid<evaluate_grid>)->Name("BM_EvaluateGrid")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvaluateGrid<plain_evaluate_grid>)->Name("BM_PlainEvaluateGrid")->Unit(benchmark::kMicrosecond);
@@ -104,17 +90,17 @@ void BM_AdjustPerspective(benchmark::State& state)
 {
     ViewBench& bench = set_up_view();
     evaluate_grid();
-    const std::vector<double> depth = bench.depth, horiz = bench.horiz, vert = bench.vert;
+    const std::vector<double> depth = bench.grid.depth, horiz = bench.grid.horiz, vert = bench.grid.vert;
     for (auto _ : state) {
         state.PauseTiming();
-        std::copy(depth.begin(), depth.end(), bench.depth.begin());
-        std::copy(horiz.begin(), horiz.end(), bench.horiz.begin());
-        std::copy(vert.begin(), vert.end(), bench.vert.begin());
+        std::copy(depth.begin(), depth.end(), bench.grid.depth.begin());
+        std::copy(horiz.begin(), horiz.end(), bench.grid.horiz.begin());
+        std::copy(vert.begin(), vert.end(), bench.grid.vert.begin());
         state.ResumeTiming();
         perspective();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * points);
+    state.SetItemsProcessed(state.iterations() * bench_points);
 }
 BENCHMARK(BM_AdjustPerspective<adjust_perspective>)->Name("BM_AdjustPerspective")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdjustPerspective<plain_adjust_perspective>)
@@ -128,18 +114,18 @@ void BM_SortByDistance(benchmark::State& state)
     ViewBench& bench = set_up_view();
     evaluate_grid();
     adjust_perspective();
-    const std::vector<double> sort_key = bench.sort_key;
-    const std::vector<std::int16_t> sort_i = bench.sort_i, sort_j = bench.sort_j;
+    const std::vector<double> sort_key = bench.grid.sort_key;
+    const std::vector<std::int16_t> sort_i = bench.grid.sort_i, sort_j = bench.grid.sort_j;
     for (auto _ : state) {
         state.PauseTiming();
-        std::copy(sort_key.begin(), sort_key.end(), bench.sort_key.begin());
-        std::copy(sort_i.begin(), sort_i.end(), bench.sort_i.begin());
-        std::copy(sort_j.begin(), sort_j.end(), bench.sort_j.begin());
+        std::copy(sort_key.begin(), sort_key.end(), bench.grid.sort_key.begin());
+        std::copy(sort_i.begin(), sort_i.end(), bench.grid.sort_i.begin());
+        std::copy(sort_j.begin(), sort_j.end(), bench.grid.sort_j.begin());
         state.ResumeTiming();
         sort();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * points);
+    state.SetItemsProcessed(state.iterations() * bench_points);
 }
 BENCHMARK(BM_SortByDistance<sort_by_distance>)->Name("BM_SortByDistance")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortByDistance<plain_sort_by_distance>)->Name("BM_PlainSortByDistance")->Unit(benchmark::kMicrosecond);
@@ -159,7 +145,7 @@ void BM_FitAndDraw(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     if (screen_is_blank(bench.machine)) state.SkipWithError("the view drew nothing");
-    state.SetItemsProcessed(state.iterations() * points);
+    state.SetItemsProcessed(state.iterations() * bench_points);
 }
 BENCHMARK(BM_FitAndDraw<draw_facets>)->Name("BM_FitAndDraw")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FitAndDraw<plain_draw_facets>)->Name("BM_PlainFitAndDraw")->Unit(benchmark::kMicrosecond);

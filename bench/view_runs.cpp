@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_view.h"
 #include "pc/machine.h"
 #include "plot3d/plain/plain_view.h"
 #include "plot3d/plot_state.h"
@@ -41,14 +42,9 @@ int main(int argc, char** argv)
     std::FILE* output = std::fopen("/dev/null", "w");
     pc::Machine machine{pc::Console(::open("/dev/null", O_RDONLY), output, "plot3d"), pc::make_null_display()};
     pc::set_machine(&machine);
-    constexpr int x_divisions = 64, y_divisions = 128, points = x_divisions * y_divisions;
-    std::vector<double> depth(points), sort_key(points), horiz(points), vert(points);
-    std::vector<std::int16_t> sort_i(points), sort_j(points);
-    max_pixel_x = 319;
-    max_pixel_y = 199;
-    plot_setup = {-1.0, 1.0, -1.0, 1.0, x_divisions, y_divisions};
-    view_angles = {30.0, 45.0};
-    surface_grid = {depth.data(), sort_key.data(), horiz.data(), vert.data(), sort_i.data(), sort_j.data()};
+    BenchGrid grid;
+    set_up_bench_view(grid);
+    auto& [depth, sort_key, horiz, vert, sort_i, sort_j] = grid;
 
     // One view the program's way leaves what each phase alone starts from.
     evaluate_grid();
@@ -85,7 +81,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "view_runs: no phase %.*s\n", static_cast<int>(phase.size()), phase.data());
             return 2;
         }
-        checksum = checksum * 31 + machine.screen().pixel(160, 100) + static_cast<unsigned>(sort_i[view % points]);
+        checksum = checksum * 31 + machine.screen().pixel(160, 100) + static_cast<unsigned>(sort_i[view % bench_points]);
     }
     std::printf("%u\n", checksum);
     return 0;

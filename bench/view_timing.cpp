@@ -7,14 +7,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_view.h"
 #include "pc/machine.h"
 #include "plot3d/plot_state.h"
 
 namespace {
 
-constexpr int x_divisions = 64;
-constexpr int y_divisions = 128;
-constexpr int points = x_divisions * y_divisions;
 constexpr int rounds = 15;
 constexpr int views_per_round = 20;
 
@@ -34,14 +32,8 @@ int main()
     std::FILE* output = std::fopen("/dev/null", "w");
     pc::Machine machine{pc::Console(0, output ? output : stdout, "plot3d"), pc::make_null_display()};
     pc::set_machine(&machine);
-    std::vector<double> depth(points), sort_key(points), horiz(points), vert(points);
-    std::vector<std::int16_t> sort_i(points), sort_j(points);
-    reset_plot_state();
-    max_pixel_x = 319;
-    max_pixel_y = 199;
-    plot_setup = {-1.0, 1.0, -1.0, 1.0, x_divisions, y_divisions};
-    view_angles = {30.0, 45.0};
-    surface_grid = {depth.data(), sort_key.data(), horiz.data(), vert.data(), sort_i.data(), sort_j.data()};
+    BenchGrid grid;
+    set_up_bench_view(grid);
 
     one_view(); // warm-up
     // A browser's clock is coarse (a tenth of a millisecond), so each

@@ -17,22 +17,13 @@
 #include "pc/window/tests/x_server.h"
 #include "pc/window/window_display.h"
 
+#include "bench/cpu_time.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pc::window::testing;
 using Clock = std::chrono::steady_clock;
-
-// The time a process has run on a processor so far, in seconds, to the
-// nanosecond as the scheduler counts it (the clock ticks of /proc/PID/stat
-// are too coarse for a process that hardly runs).
-double cpu_seconds(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-    unsigned long long nanoseconds = 0;
-    in >> nanoseconds;
-    return static_cast<double>(nanoseconds) * 1e-9;
-}
 
 bool idle_installer(const XServer& server, const fs::path& work, double seconds)
 {
