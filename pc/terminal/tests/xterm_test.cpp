@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "pc/window/tests/x_server.h"
+#include "pc/window/tests/desktop_test.h"
 
 namespace {
 
@@ -67,35 +67,14 @@ Match find_picture(const Image& shot, const Image& frame)
     return best;
 }
 
-class InstallerInXterm : public ::testing::Test {
+class InstallerInXterm : public DesktopTest {
 protected:
+    InstallerInXterm() : DesktopTest("xterm-test") {}
     void SetUp() override
     {
-        work = fs::temp_directory_path() / ("xterm-test-" + std::to_string(getpid()));
-        fs::remove_all(work);
-        fs::create_directories(work / "target");
-        std::string error;
-        server = XServer::start(work, error);
-        ASSERT_TRUE(server) << error;
-        desktop.emplace(*server);
+        DesktopTest::SetUp();
+        std::filesystem::create_directories(work / "target");
     }
-    void TearDown() override
-    {
-        program.reset();
-        server.reset();
-        fs::remove_all(work);
-    }
-
-    bool trace_has(const std::string& line) const
-    {
-        return wait_until([&] { return read_file(work / "trace").find(line + "\n") != std::string::npos; },
-                          step_limit);
-    }
-
-    fs::path work;
-    std::unique_ptr<XServer> server;
-    std::optional<Desktop> desktop;
-    std::unique_ptr<Process> program;
 };
 
 TEST_F(InstallerInXterm, ShowsTheOptionsScreenLegiblyAndTakesClicks)

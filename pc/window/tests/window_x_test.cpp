@@ -15,7 +15,7 @@
 #include "pc/testing/run_process.h"
 #include "pc/text_screen.h"
 #include "pc/window/window_mapping.h"
-#include "x_server.h"
+#include "desktop_test.h"
 
 namespace {
 
@@ -29,24 +29,9 @@ using std::chrono::milliseconds;
 constexpr milliseconds window_limit{15000};
 constexpr milliseconds step_limit{15000};
 
-class InWindow : public ::testing::Test {
+class InWindow : public DesktopTest {
 protected:
-    void SetUp() override
-    {
-        work = fs::temp_directory_path() / ("window-x-test-" + std::to_string(getpid()));
-        fs::remove_all(work);
-        fs::create_directories(work);
-        std::string error;
-        server = XServer::start(work, error);
-        ASSERT_TRUE(server) << error;
-        desktop.emplace(*server);
-    }
-    void TearDown() override
-    {
-        program.reset();
-        server.reset();
-        fs::remove_all(work);
-    }
+    InWindow() : DesktopTest("window-x-test") {}
 
     void start(const std::vector<std::string>& command, bool input_pipe)
     {
@@ -65,11 +50,6 @@ protected:
     {
         return wait_until([&] { return read_file(work / "stdout").find(text) != std::string::npos; }, step_limit);
     }
-
-    fs::path work;
-    std::unique_ptr<XServer> server;
-    std::optional<Desktop> desktop;
-    std::unique_ptr<Process> program;
 };
 
 // --- The plotter ----------------------------------------------------------
@@ -394,11 +374,6 @@ protected:
         start(command, false);
     }
 
-    bool trace_has(const std::string& line) const
-    {
-        return wait_until([&] { return read_file(work / "trace").find(line + "\n") != std::string::npos; },
-                          step_limit);
-    }
 
     // The window, shown and with the keyboard, once the options screen is up.
     std::string options_screen()
