@@ -35,9 +35,12 @@ void outline_facet();
 extern std::int16_t point_xy[];
 extern std::int16_t cell_shade[];
 
-// The steps of draw_facets, for tests: every grid point's pixel; every
-// cell's shade; and the facet record drawn in one go when it is small and
-// on the screen (false, nothing drawn, otherwise).
+// The steps of draw_facets: every grid point's pixel; every cell's shade;
+// and a facet drawn in one go when it is small and on the screen (false,
+// nothing drawn, otherwise): the facet record's corners and shade, or cell
+// k's from point_xy and cell_shade, which are left in the facet record's
+// corners when it is not drawn.
 void grid_to_pixels();
 void shade_cells();
 bool draw_small_facet();
+bool draw_small_cell(int k);

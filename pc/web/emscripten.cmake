@@ -78,7 +78,7 @@ set_target_properties(install_program PROPERTIES OUTPUT_NAME install SUFFIX .js 
 add_executable(view_timing ${src}/bench/view_timing.cpp)
 target_link_libraries(view_timing PRIVATE pc_web)
 target_sources(view_timing PRIVATE ${src}/plot3d/depth_sort.cpp ${src}/plot3d/facets.cpp ${src}/plot3d/perspective.cpp
-  ${src}/plot3d/plot_state.cpp ${src}/plot3d/screen_fit.cpp ${src}/plot3d/services.cpp ${src}/plot3d/surface.cpp)
+  ${src}/plot3d/plot_state.cpp ${src}/plot3d/screen_fit.cpp ${src}/plot3d/services.cpp ${src}/plot3d/small_facets.cpp ${src}/plot3d/surface.cpp)
 target_compile_options(view_timing PRIVATE -ffp-contract=off)
 target_link_options(view_timing PRIVATE ${web_link_options})
 set_target_properties(view_timing PROPERTIES SUFFIX .js)
