@@ -288,6 +288,7 @@ void draw_facets()
     const int y_divisions = plot_setup.y_divisions;
     grid_to_pixels();
     shade_cells();
+    describe_small_cells();
     int last = -1;
     for (int m = 0; m < n; ++m) {
         const int i = surface_grid.sort_i[m];
@@ -298,7 +299,7 @@ void draw_facets()
         last = k;
         if (draw_small_cell(k)) continue;
         facet.shade = cell_shade[k];
-        fill_facet();
+        if (!fill_narrow_facet()) fill_facet();
         outline_facet();
     }
     if (last < 0) return;

@@ -36,11 +36,17 @@ extern std::int16_t point_xy[];
 extern std::int16_t cell_shade[];
 
 // The steps of draw_facets: every grid point's pixel; every cell's shade;
-// and a facet drawn in one go when it is small and on the screen (false,
-// nothing drawn, otherwise): the facet record's corners and shade, or cell
-// k's from point_xy and cell_shade, which are left in the facet record's
-// corners when it is not drawn.
+// what drawing each cell in one go needs, when it is small and on the
+// screen; and a facet drawn in one go when it is (false, nothing drawn,
+// otherwise): the facet record's corners and shade, or cell k's as the
+// steps before left them, its corners then left in the facet record when
+// it is not drawn.
 void grid_to_pixels();
 void shade_cells();
+void describe_small_cells();
 bool draw_small_facet();
 bool draw_small_cell(int k);
+// fill_facet for the facet record when it is no wider than 8 columns, has
+// its corners on the screen and does not fold over; false, nothing drawn,
+// otherwise.
+bool fill_narrow_facet();

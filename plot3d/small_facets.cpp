@@ -1,8 +1,8 @@
 // Facets within a box of 8 x 8 pixels with every corner on the screen,
 // which make nearly all of a view: each drawn in one go as a mask of its
-// pixels, from tables made once.
+// pixels, built from tables of its four edges made once.
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,244 +11,410 @@
 #include "plot3d/plot_state.h"
 #include "plot3d/services.h"
 
+namespace {
+
+// Cell k's corners from point_xy.
+void cell_corners(int k, int (&x)[4], int (&y)[4])
+{
+    const int y_divisions = plot_setup.y_divisions;
+    const int corner_point[4] = {k, k + y_divisions, k + y_divisions + 1, k + 1};
+    for (int c = 0; c < 4; ++c) {
+        x[c] = point_xy[2 * corner_point[c]];
+        y[c] = point_xy[2 * corner_point[c] + 1];
+    }
+}
+
+} // namespace
+
 #if defined(__SSE2__)
 namespace {
-// A small facet fits a box of 8 x 8 pixels: its mask is a 64-bit word with
-// row r of the box in byte r and column c in bit c of it.
+
+// A small facet's corners lie within 8 columns and 8 rows.  Its mask is
+// eight 16-bit lanes, one a row from the box's top row, bit c of a lane
+// for column c from the box's left column, which is a multiple of 8.
 constexpr int box_size = 8;
+constexpr int box_width = 16;
 constexpr int max_run = box_size - 1;
 constexpr int runs = 2 * max_run + 1;
 
-// An edge's tables are indexed by (run_x + 7) * 15 + run_y + 7.
-// line_bits: the pixels of a line over those runs, from the corner of its
-// own bounding box.
-std::uint64_t line_bits[runs * runs];
-// floor_quotient[p + 49][rise + 7] = floor(p / rise) for |p| <= 49 and
-// 0 < |rise| <= 7; 0 for a rise of 0, which never crosses a row.
-constexpr int max_product = max_run * max_run;
-std::int8_t floor_quotient[2 * max_product + 1][runs];
-// For an edge of those runs and a row r rows below its first corner
-// (r = -7..8 at [r + 7]): its crossing's column less the corner's when it
-// crosses the row, else far beyond any column (edge_from high, edge_to low);
-// edge_count 1 when it crosses.
-alignas(16) std::int16_t edge_from[runs * runs][16];
-alignas(16) std::int16_t edge_to[runs * runs][16];
-alignas(16) std::int16_t edge_count[runs * runs][16];
-constexpr std::int16_t no_crossing = 100;
-// byte_mask[b]: 0xFF in byte c where bit c of b is set.
-std::uint64_t byte_mask[256];
+// An edge's masks, by its runs from its first corner to its second (-7..7
+// columns and rows), in the frame of its own bounding box: row 0 its upper
+// end's row, column 0 its left end's column.
+//   right: on each row the edge crosses, the columns from its crossing to
+//     15, the last of the box;
+//   outline: the pixels of its line and its crossings.
+// Each comes after eight lanes of zeros, so that a load from 2 dy bytes
+// before it gives its rows dy rows lower, with zeros above.
+struct EdgeMasks {
+    std::uint16_t zeros_before_right[8];
+    std::uint16_t right[8];
+    std::uint16_t zeros_before_outline[8];
+    std::uint16_t outline[8];
+};
+alignas(16) EdgeMasks edge_masks[runs * runs];
+// span_bytes[a][b]: 0xFF in bytes a..b of a box row, none when a > b.
+alignas(16) std::uint8_t span_bytes[box_width][box_width][box_width];
 bool tables_ready = false;
+
+// floor(p / q) for q != 0.
+int floor_divide(int p, int q)
+{
+    const int quotient = p / q;
+    return p % q != 0 && (p < 0) != (q < 0) ? quotient - 1 : quotient;
+}
 
 void prepare_tables()
 {
-    for (int run_x = -max_run; run_x <= max_run; ++run_x)
-        for (int run_y = -max_run; run_y <= max_run; ++run_y)
-            line_bits[(run_x + max_run) * runs + run_y + max_run] = line_pixels(run_x, run_y);
-    for (int p = -max_product; p <= max_product; ++p) {
-        for (int rise = -max_run; rise <= max_run; ++rise) {
-            int q = 0;
-            if (rise != 0) {
-                q = p / rise;
-                if (p % rise != 0 && (p < 0) != (rise < 0)) --q;
-            }
-            floor_quotient[p + max_product][rise + max_run] = static_cast<std::int8_t>(q);
-        }
-    }
     for (int run = -max_run; run <= max_run; ++run) {
         for (int rise = -max_run; rise <= max_run; ++rise) {
-            for (int r = -max_run; r <= box_size; ++r) {
-                // The row test of fill_facet, low < row <= high, with the
-                // rows counted from the edge's first corner.
-                const bool crosses = rise > 0 ? (0 < r && r <= rise) : (rise < r && r <= 0);
-                const int column = crosses ? floor_quotient[run * r + max_product][rise + max_run] : 0;
-                const int edge = (run + max_run) * runs + rise + max_run;
-                edge_from[edge][r + max_run] = static_cast<std::int16_t>(crosses ? column : no_crossing);
-                edge_to[edge][r + max_run] = static_cast<std::int16_t>(crosses ? column : -no_crossing);
-                edge_count[edge][r + max_run] = crosses;
+            EdgeMasks& masks = edge_masks[(run + max_run) * runs + rise + max_run];
+            masks = {};
+            const std::uint64_t line = line_pixels(run, rise);
+            // The first corner's place in the edge's frame.
+            const int first_x = run < 0 ? -run : 0;
+            const int first_y = rise < 0 ? -rise : 0;
+            const int height = rise < 0 ? -rise : rise;
+            for (int r = 0; r < box_size; ++r) {
+                std::uint16_t outline = static_cast<std::uint16_t>((line >> (8 * r)) & 0xFF);
+                // fill_facet's row test, low < row <= high, in this frame;
+                // its crossing there is x0 + floor(run (row - y0) / rise)
+                // (see draw_small).
+                if (0 < r && r <= height) {
+                    const int column = first_x + floor_divide(run * (r - first_y), rise);
+                    masks.right[r] = static_cast<std::uint16_t>(0xFFFF << column);
+                    outline = static_cast<std::uint16_t>(outline | 1 << column);
+                }
+                masks.outline[r] = outline;
             }
         }
     }
-    for (int b = 0; b < 256; ++b) {
-        std::uint64_t mask = 0;
-        for (int c = 0; c < 8; ++c)
-            if (b & (1 << c)) mask |= std::uint64_t{0xFF} << (8 * c);
-        byte_mask[b] = mask;
-    }
+    for (int a = 0; a < box_width; ++a)
+        for (int b = 0; b < box_width; ++b)
+            for (int c = 0; c < box_width; ++c) span_bytes[a][b][c] = a <= c && c <= b ? 0xFF : 0;
     tables_ready = true;
 }
 
-// The bits of columns from to to, either way round, in a box row starting
-// at column left.
-inline std::uint64_t span_bits(int from, int to, int left)
+// A row of the box at, 16 bytes, with the bytes that lit selects in colour.
+inline void write_box_row(std::uint8_t* at, __m128i lit, __m128i colour)
 {
-    const int a = (from < to ? from : to) - left;
-    const int b = (from < to ? to : from) - left;
-    return (std::uint64_t{2} << b) - (std::uint64_t{1} << a);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_andnot_si128(lit, bytes), _mm_and_si128(lit, colour)));
 }
 
-} // namespace
-#endif
+// What drawing a small facet needs, worked out for every cell of a view
+// before any is drawn, so that the drawing in painting order only loads
+// masks and writes rows.  Eight 16-bit fields, so that eight cells are
+// described side by side and stored with one transpose.
+//   mask_at[e]: where edge e's right mask starts in edge_masks, in bytes,
+//     moved back 2 dy bytes to bring its rows dy rows down to its place in
+//     the box (its outline mask is 32 bytes on);
+//   across: how far edge e's masks move right, in bits 4 e..4 e + 3;
+//   start: the facet's first row's first byte in the box, on the screen;
+//   rows: the box's rows that the facet spans, the first in the low byte,
+//     the last in the high one;
+//   small: all ones when the facet is drawn this way, else 0.
+struct SmallCell {
+    std::uint16_t mask_at[4];
+    std::uint16_t across;
+    std::uint16_t start;
+    std::uint16_t rows;
+    std::uint16_t small;
+};
+static_assert(sizeof(SmallCell) == 16);
 
-// A facet in the box of 8 x 8 pixels with every corner on the screen,
-// drawn as fill_facet and outline_facet draw it, or false.
+constexpr int cell_capacity = 8192;
+alignas(16) SmallCell small_cells[cell_capacity];
+
+inline int screen_limit_x() { return max_pixel_x < pc::screen_width - 1 ? max_pixel_x : pc::screen_width - 1; }
+inline int screen_limit_y() { return max_pixel_y < pc::screen_height - 1 ? max_pixel_y : pc::screen_height - 1; }
+
+// Whether the rises of a facet's edges alternate in sign (see
+// draw_described).
+bool folds(const int (&y)[4])
+{
+    int rise[4];
+    for (int e = 0; e < 4; ++e) rise[e] = y[(e + 1) % 4] - y[e];
+    return (rise[0] < 0 && rise[1] > 0 && rise[2] < 0 && rise[3] > 0) || (rise[0] > 0 && rise[1] < 0 && rise[2] > 0 && rise[3] < 0);
+}
+
+// The box's left column for a facet whose leftmost is min_x.
+int box_left(int min_x) { return (min_x & ~7) < pc::screen_width - box_width ? (min_x & ~7) : pc::screen_width - box_width; }
+
+// A facet with corners x[c], y[c], the plain way; the fields other than
+// small are left 0 when it is not drawn this way.
+//
+// It is drawn this way when its corners lie in 8 columns and 8 rows, on the
+// screen, and it does not fold (see draw_described).  The box's left
+// column is a multiple of 8 and its 16 columns lie on the screen, its 8
+// rows too; every pixel of the facet is in it.
+SmallCell describe(const int (&x)[4], const int (&y)[4])
+{
+    int min_x = x[0], max_x = x[0], min_y = y[0], max_y = y[0];
+    for (int c = 1; c < 4; ++c) {
+        min_x = x[c] < min_x ? x[c] : min_x;
+        max_x = x[c] > max_x ? x[c] : max_x;
+        min_y = y[c] < min_y ? y[c] : min_y;
+        max_y = y[c] > max_y ? y[c] : max_y;
+    }
+    SmallCell cell{};
+    if (min_x < 0 || min_y < 0 || max_x > screen_limit_x() || max_y > screen_limit_y() || max_x - min_x > max_run ||
+        max_y - min_y > max_run)
+        return cell;
+    if (folds(y)) return cell;
+    const int left = box_left(min_x);
+    const int top = min_y < pc::screen_height - box_size ? min_y : pc::screen_height - box_size;
+    for (int e = 0; e < 4; ++e) {
+        const int f = (e + 1) % 4;
+        const int index = (x[f] - x[e] + max_run) * runs + y[f] - y[e] + max_run;
+        const int down = (y[e] < y[f] ? y[e] : y[f]) - top;
+        const int right = (x[e] < x[f] ? x[e] : x[f]) - left;
+        cell.mask_at[e] = static_cast<std::uint16_t>(index * static_cast<int>(sizeof(EdgeMasks)) +
+                                                     static_cast<int>(offsetof(EdgeMasks, right)) - 2 * down);
+        cell.across = static_cast<std::uint16_t>(cell.across | right << (4 * e));
+    }
+    cell.start = static_cast<std::uint16_t>(min_y * pc::screen_width + left);
+    cell.rows = static_cast<std::uint16_t>((min_y - top) | (max_y - top) << 8);
+    cell.small = 0xFFFF;
+    return cell;
+}
+
+// Eight neighbouring grid points' columns and rows, from point_xy at p.
+inline void load_points(const std::int16_t* p, __m128i& x, __m128i& y)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    x = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    y = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+}
+
+inline __m128i below(__m128i a, __m128i b) { return _mm_cmplt_epi16(a, b); }
+
+// Cells k..k + 7 of one column of cells described as describe does, in
+// 16-bit lanes.  Where the corners are far apart a difference may wrap,
+// but a cell is small only if its corners are on the screen, and there no
+// value wraps; the other fields of a cell that is not small are zeroed.
+void describe_eight(int k, int y_divisions)
+{
+    __m128i x[4], y[4];
+    load_points(point_xy + 2 * k, x[0], y[0]);
+    load_points(point_xy + 2 * (k + y_divisions), x[1], y[1]);
+    load_points(point_xy + 2 * (k + y_divisions + 1), x[2], y[2]);
+    load_points(point_xy + 2 * (k + 1), x[3], y[3]);
+    const __m128i min_x = _mm_min_epi16(_mm_min_epi16(x[0], x[1]), _mm_min_epi16(x[2], x[3]));
+    const __m128i max_x = _mm_max_epi16(_mm_max_epi16(x[0], x[1]), _mm_max_epi16(x[2], x[3]));
+    const __m128i min_y = _mm_min_epi16(_mm_min_epi16(y[0], y[1]), _mm_min_epi16(y[2], y[3]));
+    const __m128i max_y = _mm_max_epi16(_mm_max_epi16(y[0], y[1]), _mm_max_epi16(y[2], y[3]));
+    const __m128i zero = _mm_setzero_si128(), seven = _mm_set1_epi16(max_run);
+    __m128i refused = _mm_or_si128(below(min_x, zero), below(min_y, zero));
+    refused = _mm_or_si128(refused, below(_mm_set1_epi16(static_cast<std::int16_t>(screen_limit_x())), max_x));
+    refused = _mm_or_si128(refused, below(_mm_set1_epi16(static_cast<std::int16_t>(screen_limit_y())), max_y));
+    refused = _mm_or_si128(refused, below(seven, _mm_sub_epi16(max_x, min_x)));
+    refused = _mm_or_si128(refused, below(seven, _mm_sub_epi16(max_y, min_y)));
+    __m128i rise[4], up[4], down[4];
+    for (int e = 0; e < 4; ++e) {
+        rise[e] = _mm_sub_epi16(y[(e + 1) % 4], y[e]);
+        up[e] = below(zero, rise[e]);
+        down[e] = below(rise[e], zero);
+    }
+    const __m128i folded = _mm_or_si128(_mm_and_si128(_mm_and_si128(down[0], up[1]), _mm_and_si128(down[2], up[3])),
+                                        _mm_and_si128(_mm_and_si128(up[0], down[1]), _mm_and_si128(up[2], down[3])));
+    const __m128i small = _mm_andnot_si128(_mm_or_si128(refused, folded), _mm_set1_epi16(-1));
+
+    const __m128i left = _mm_min_epi16(_mm_and_si128(min_x, _mm_set1_epi16(~7)), _mm_set1_epi16(pc::screen_width - box_width));
+    const __m128i top = _mm_min_epi16(min_y, _mm_set1_epi16(pc::screen_height - box_size));
+    __m128i field[8];
+    __m128i across = zero;
+    for (int e = 0; e < 4; ++e) {
+        const int f = (e + 1) % 4;
+        const __m128i run = _mm_sub_epi16(x[f], x[e]);
+        const __m128i index = _mm_add_epi16(_mm_mullo_epi16(_mm_add_epi16(run, seven), _mm_set1_epi16(runs)), _mm_add_epi16(rise[e], seven));
+        const __m128i lower = _mm_sub_epi16(_mm_min_epi16(y[e], y[f]), top);
+        const __m128i right = _mm_sub_epi16(_mm_min_epi16(x[e], x[f]), left);
+        field[e] = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(index, 6), _mm_set1_epi16(offsetof(EdgeMasks, right))), _mm_slli_epi16(lower, 1));
+        across = _mm_or_si128(across, _mm_sll_epi16(right, _mm_cvtsi32_si128(4 * e)));
+    }
+    static_assert(sizeof(EdgeMasks) == 64);
+    field[4] = across;
+    field[5] = _mm_add_epi16(_mm_mullo_epi16(min_y, _mm_set1_epi16(pc::screen_width)), left);
+    field[6] = _mm_or_si128(_mm_sub_epi16(min_y, top), _mm_slli_epi16(_mm_sub_epi16(max_y, top), 8));
+    field[7] = small;
+    for (int f = 0; f < 7; ++f) field[f] = _mm_and_si128(field[f], small);
+
+    // Eight fields of eight cells into eight cells of eight fields.
+    __m128i pair[8], quad[8];
+    for (int f = 0; f < 4; ++f) {
+        pair[2 * f] = _mm_unpacklo_epi16(field[2 * f], field[2 * f + 1]);
+        pair[2 * f + 1] = _mm_unpackhi_epi16(field[2 * f], field[2 * f + 1]);
+    }
+    for (int h = 0; h < 2; ++h) {
+        quad[4 * h] = _mm_unpacklo_epi32(pair[4 * h], pair[4 * h + 2]);
+        quad[4 * h + 1] = _mm_unpackhi_epi32(pair[4 * h], pair[4 * h + 2]);
+        quad[4 * h + 2] = _mm_unpacklo_epi32(pair[4 * h + 1], pair[4 * h + 3]);
+        quad[4 * h + 3] = _mm_unpackhi_epi32(pair[4 * h + 1], pair[4 * h + 3]);
+    }
+    auto* to = reinterpret_cast<__m128i*>(small_cells + k);
+    for (int c = 0; c < 4; ++c) {
+        _mm_storeu_si128(to + 2 * c, _mm_unpacklo_epi64(quad[c], quad[4 + c]));
+        _mm_storeu_si128(to + 2 * c + 1, _mm_unpackhi_epi64(quad[c], quad[4 + c]));
+    }
+}
+
+// A small facet drawn as fill_facet and outline_facet draw it.
 //
 // Both draw only in the facet's shade, so the facet's pixels are the union
-// of theirs in any order: a mask, then one masked 8-byte write per row.
-// Its outline is four lines from the table, which the canvas's line routine
+// of theirs: one mask, then one masked write of 16 bytes a row.
+//
+// The outline is four lines from the table, which the canvas's line routine
 // drew itself; with both ends on the screen that routine's pixels depend on
-// the runs alone.  Its fill is fill_facet's rows and crossings: a crossing
-// there is trunc(fl(fl(p / rise) + x0)), p = run * (row - y0) exact; p / rise
-// is a whole number, exact, or lies at least 1/|rise| >= 1/7 from one, far
-// beyond what two roundings of numbers below 512 can move it, and it lies
-// between the edge's end columns, both >= 0; so the crossing is x0 +
-// floor(p / rise).  With the corners on the screen no clip of
-// fill_facet or of the canvas takes effect.
-#if defined(__SSE2__)
-namespace {
-
-// draw_small_facet with the corners as x0..x3 and y0..y3 in 16-bit lanes.
-bool draw_small(const __m128i corner, const std::int16_t shade)
+// the runs alone.
+//
+// The fill is fill_facet's rows and crossings.  A crossing there is
+// trunc(fl(fl(p / rise) + x0)), p = run * (row - y0) exact: p / rise is a
+// whole number, exact, or lies at least 1/|rise| >= 1/7 from one, far beyond
+// what two roundings of numbers below 512 can move it, and it lies between
+// the edge's end columns, both >= 0; so the crossing is x0 + floor(p / rise),
+// the column of the edge's exact crossing, whichever corner it starts from.
+// A row is crossed by an even number of edges (low < row <= high says the
+// edge crosses the line half a row above, and a closed path crosses a line
+// through no corner an even number of times), and by no more than two
+// unless the four rises alternate in sign: only then can the path turn up
+// and down more than once.  Such a folded facet goes the plain way.  On a
+// row that edges a and b cross, at columns ca <= cb, right_a ^ right_b is
+// columns ca..cb - 1, and with the crossings themselves that is the span
+// fill_facet draws from ca to cb; on other rows every edge's right is 0.
+// With the corners on the screen no clip of fill_facet or of the canvas
+// takes effect.
+void draw_described(const SmallCell& cell, std::int16_t shade)
 {
-    // Each edge's far corner beside its near one.
-    const __m128i next = _mm_shufflehi_epi16(_mm_shufflelo_epi16(corner, _MM_SHUFFLE(0, 3, 2, 1)), _MM_SHUFFLE(0, 3, 2, 1));
-    // The box: every lane of x the smallest x, of y the smallest y.
-    const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(corner, _MM_SHUFFLE(1, 0, 3, 2)), _MM_SHUFFLE(1, 0, 3, 2));
-    __m128i smallest = _mm_min_epi16(corner, swapped), largest = _mm_max_epi16(corner, swapped);
-    smallest = _mm_min_epi16(smallest, _mm_shufflehi_epi16(_mm_shufflelo_epi16(smallest, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
-    largest = _mm_max_epi16(largest, _mm_shufflehi_epi16(_mm_shufflelo_epi16(largest, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
-    const int min_x = static_cast<std::int16_t>(_mm_extract_epi16(smallest, 0));
-    const int min_y = static_cast<std::int16_t>(_mm_extract_epi16(smallest, 4));
-    const int max_x = static_cast<std::int16_t>(_mm_extract_epi16(largest, 0));
-    const int max_y = static_cast<std::int16_t>(_mm_extract_epi16(largest, 4));
-    const int limit_x = max_pixel_x < pc::screen_width - 1 ? max_pixel_x : pc::screen_width - 1;
-    const int limit_y = max_pixel_y < pc::screen_height - 1 ? max_pixel_y : pc::screen_height - 1;
-    if ((min_x < 0) | (min_y < 0) | (max_x > limit_x) | (max_y > limit_y) | (max_x - min_x > max_run) |
-        (max_y - min_y > max_run))
-        return false;
     if (!tables_ready) prepare_tables();
-    // The box's top-left corner, moved in from the right and bottom edges
-    // so that its 8 rows of 8 bytes stay on the screen; every pixel of the
-    // facet is within 7 of it either way.
-    const int left = min_x < pc::screen_width - box_size ? min_x : pc::screen_width - box_size;
-    const int top = min_y < pc::screen_height - box_size ? min_y : pc::screen_height - box_size;
-
-    // Per edge e (lane e): its tables' index from its runs, where its line
-    // goes in the mask, the row of the box's first fill row below its near
-    // corner, and its near corner's column in the box.
-    const __m128i origin = _mm_set_epi16(static_cast<std::int16_t>(top), static_cast<std::int16_t>(top),
-                                         static_cast<std::int16_t>(top), static_cast<std::int16_t>(top),
-                                         static_cast<std::int16_t>(left), static_cast<std::int16_t>(left),
-                                         static_cast<std::int16_t>(left), static_cast<std::int16_t>(left));
-    const __m128i runs7 = _mm_add_epi16(_mm_sub_epi16(next, corner), _mm_set1_epi16(max_run));
-    const __m128i index = _mm_add_epi16(_mm_mullo_epi16(runs7, _mm_set1_epi16(runs)), _mm_srli_si128(runs7, 8));
-    const __m128i line_corner = _mm_sub_epi16(_mm_min_epi16(corner, next), origin);
-    const __m128i line_shift = _mm_add_epi16(_mm_slli_epi16(_mm_srli_si128(line_corner, 8), 3), line_corner);
-    const __m128i below = _mm_srli_si128(_mm_sub_epi16(_mm_set1_epi16(static_cast<std::int16_t>(min_y + 1 + max_run)), corner), 8);
-    const __m128i base = _mm_sub_epi16(corner, origin);
-    alignas(16) std::int16_t lanes[4][8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), _mm_unpacklo_epi64(index, line_shift));
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), _mm_unpacklo_epi64(below, base));
-
-    std::uint64_t mask = 0;
-    // The fill of fill_facet's rows below the top corner, eight rows side
-    // by side in 16-bit lanes (the eighth, and any below the bottom corner,
-    // crossed by no edge): each edge's crossings from its table, then each
-    // row's smallest and largest crossing and how many there are.  A row
-    // that two edges cross has one span, from the smaller crossing to the
-    // larger, whichever edge comes first: what a row of most facets has,
-    // or none.  Any other count (a facet that folds over) takes the rows
-    // again below, pairing crossings in edge order as fill_facet does.
-    __m128i from = _mm_set1_epi16(no_crossing), to = _mm_set1_epi16(-no_crossing);
-    __m128i count = _mm_setzero_si128();
+    const auto* masks = reinterpret_cast<const std::uint8_t*>(edge_masks);
+    __m128i crossed = _mm_setzero_si128(), outline = _mm_setzero_si128();
     for (int e = 0; e < 4; ++e) {
-        const int edge = lanes[0][e];
-        mask |= line_bits[edge] << lanes[0][4 + e];
-        const int row = lanes[1][e];
-        const __m128i column = _mm_set1_epi16(lanes[1][4 + e]);
-        from = _mm_min_epi16(from, _mm_add_epi16(column, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge_from[edge][row]))));
-        to = _mm_max_epi16(to, _mm_add_epi16(column, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge_to[edge][row]))));
-        count = _mm_add_epi16(count, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&edge_count[edge][row])));
+        const std::uint8_t* right = masks + cell.mask_at[e];
+        const __m128i across = _mm_cvtsi32_si128((cell.across >> (4 * e)) & 15);
+        crossed = _mm_xor_si128(crossed, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)), across));
+        outline = _mm_or_si128(outline, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + 32)), across));
     }
-    const __m128i usual = _mm_or_si128(_mm_cmpeq_epi16(count, _mm_setzero_si128()), _mm_cmpeq_epi16(count, _mm_set1_epi16(2)));
-    std::uint64_t fill = 0;
-    if (_mm_movemask_epi8(usual) == 0xFFFF) {
-        // Bytes from0..7 then to0..7, each spread over a row of 8 bytes, and
-        // a row's columns from..to lit.
-        const __m128i ends = _mm_packs_epi16(from, to);
-        const __m128i from_2 = _mm_unpacklo_epi8(ends, ends), to_2 = _mm_unpackhi_epi8(ends, ends);
-        const __m128i from_4[2] = {_mm_unpacklo_epi16(from_2, from_2), _mm_unpackhi_epi16(from_2, from_2)};
-        const __m128i to_4[2] = {_mm_unpacklo_epi16(to_2, to_2), _mm_unpackhi_epi16(to_2, to_2)};
-        const __m128i columns = _mm_set_epi8(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0);
-        std::uint64_t rows = 0;
-        for (int half = 0; half < 2; ++half) {
-            const __m128i row_from[2] = {_mm_unpacklo_epi32(from_4[half], from_4[half]), _mm_unpackhi_epi32(from_4[half], from_4[half])};
-            const __m128i row_to[2] = {_mm_unpacklo_epi32(to_4[half], to_4[half]), _mm_unpackhi_epi32(to_4[half], to_4[half])};
-            for (int pair = 0; pair < 2; ++pair) {
-                const __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(row_from[pair], columns), _mm_cmpgt_epi8(columns, row_to[pair]));
-                rows |= static_cast<std::uint64_t>(~_mm_movemask_epi8(outside) & 0xFFFF) << (32 * half + 16 * pair);
-            }
-        }
-        const int shift = 8 * (min_y + 1 - top);
-        fill = shift < 64 ? rows << shift : 0;
-    } else {
-        alignas(16) std::int16_t xy[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(xy), corner);
-        const std::int16_t* cx = xy;
-        const std::int16_t* cy = xy + 4;
-        for (int row = min_y + 1; row <= max_y; ++row) {
-            int crossing[4];
-            int crossings = 0;
-            for (int e = 0; e < 4; ++e) {
-                const int f = (e + 1) & 3;
-                const int run = cx[f] - cx[e], rise = cy[f] - cy[e];
-                const int low = cy[e] < cy[f] ? cy[e] : cy[f], high = cy[e] < cy[f] ? cy[f] : cy[e];
-                crossing[crossings] = cx[e] + floor_quotient[run * (row - cy[e]) + max_product][rise + max_run];
-                crossings += (low < row) & (row <= high);
-            }
-            std::uint64_t bits = 0;
-            if (crossings >= 2) bits = span_bits(crossing[0], crossing[1], left);
-            if (crossings >= 4) bits |= span_bits(crossing[2], crossing[3], left);
-            fill |= bits << (8 * (row - top));
-        }
-    }
-    mask |= fill;
+    alignas(16) std::uint16_t mask[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(mask), _mm_or_si128(crossed, outline));
 
-    // The facet's rows, 8 bytes each, with the mask's bytes in its shade.
-    const std::uint64_t colour = std::uint64_t{0x0101010101010101} * static_cast<std::uint8_t>(shade);
-    std::uint8_t* at = screen_memory() + min_y * pc::screen_width + left;
-    mask >>= 8 * (min_y - top);
-    for (int row = min_y; row <= max_y; ++row, at += pc::screen_width, mask >>= 8) {
-        const std::uint64_t row_mask = byte_mask[mask & 0xFF];
-        std::uint64_t bytes;
-        std::memcpy(&bytes, at, sizeof bytes);
-        bytes = (bytes & ~row_mask) | (colour & row_mask);
-        std::memcpy(at, &bytes, sizeof bytes);
+    // The facet's rows, 16 bytes each, with the mask's bytes in its shade.
+    const __m128i colour = _mm_set1_epi8(static_cast<char>(shade));
+    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    std::uint8_t* at = screen_memory() + cell.start;
+    const int last = cell.rows >> 8;
+    for (int row = cell.rows & 0xFF; row <= last; ++row, at += pc::screen_width) {
+        // Byte c of the row's lane spread over byte c of the 16.
+        __m128i spread = _mm_cvtsi32_si128(mask[row]);
+        spread = _mm_unpacklo_epi8(spread, spread);
+        spread = _mm_unpacklo_epi16(spread, spread);
+        spread = _mm_unpacklo_epi32(spread, spread);
+        write_box_row(at, _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit), colour);
     }
-    return true;
 }
 
-// Grid point k's corners for its cell: (x, y) of k and k + 1 as one load,
-// of k + y_divisions and the one after as another, rearranged as x0..x3,
-// y0..y3.
-inline __m128i cell_corners(int k, int y_divisions)
+// The fill of a facet no wider than 8 columns but of any height, with its
+// corners on the screen, unfolded: fill_facet's spans, four rows at a time.
+//
+// A crossing is x0 + floor(p / rise) with p = run * (row - y0), as for the
+// small facets (|p| < 7 * 200, |rise| < 200).  In single precision p is
+// exact, p / rise is rounded by less than 1.4e3 * 2^-24 < 1e-4, and adding
+// x0 (below 512) rounds by less than 2^-15; a quotient that is not whole
+// lies at least 1/|rise| > 5e-3 from a whole number, and a whole one is
+// exact, so the truncation of the sum, which is >= 0, is the crossing.
+// Without a fold each row between the top and bottom corner is crossed by
+// two edges, and the span runs from the smaller crossing to the larger.
+void fill_tall(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
 {
-    const __m128i near = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(point_xy + 2 * k));
-    const __m128i far = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(point_xy + 2 * (k + y_divisions)));
-    // x0 y0 x1 y1 x3 y3 x2 y2, then x0 x1 y0 y1 x2 x3 y2 y3.
-    const __m128i paired = _mm_unpacklo_epi32(near, far);
-    const __m128i halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(paired, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(1, 3, 0, 2));
-    return _mm_shuffle_epi32(halves, _MM_SHUFFLE(3, 1, 2, 0));
+    __m128 x0[4], y0[4], run[4], rise[4], low[4], high[4];
+    for (int e = 0; e < 4; ++e) {
+        const int f = (e + 1) % 4;
+        x0[e] = _mm_set1_ps(static_cast<float>(x[e]));
+        y0[e] = _mm_set1_ps(static_cast<float>(y[e]));
+        run[e] = _mm_set1_ps(static_cast<float>(x[f] - x[e]));
+        rise[e] = _mm_set1_ps(static_cast<float>(y[f] - y[e]));
+        low[e] = _mm_set1_ps(static_cast<float>(y[e] < y[f] ? y[e] : y[f]));
+        high[e] = _mm_set1_ps(static_cast<float>(y[e] < y[f] ? y[f] : y[e]));
+    }
+    // Far beyond any column, and still an int when truncated.
+    const __m128 none_from = _mm_set1_ps(1000.0f), none_to = _mm_set1_ps(-1000.0f);
+    const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
+    const __m128i origin = _mm_set1_epi32(left);
+    std::uint8_t* screen = screen_memory();
+    for (int first = min_y + 1; first <= max_y; first += 4) {
+        const __m128 row = _mm_add_ps(_mm_set1_ps(static_cast<float>(first)), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f));
+        __m128 from = none_from, to = none_to;
+        for (int e = 0; e < 4; ++e) {
+            // A rise of 0 crosses no row; its quotient, inf or NaN, is not kept.
+            const __m128 crossing = _mm_add_ps(x0[e], _mm_div_ps(_mm_mul_ps(run[e], _mm_sub_ps(row, y0[e])), rise[e]));
+            const __m128 crosses = _mm_and_ps(_mm_cmplt_ps(low[e], row), _mm_cmple_ps(row, high[e]));
+            from = _mm_min_ps(from, _mm_or_ps(_mm_and_ps(crosses, crossing), _mm_andnot_ps(crosses, none_from)));
+            to = _mm_max_ps(to, _mm_or_ps(_mm_and_ps(crosses, crossing), _mm_andnot_ps(crosses, none_to)));
+        }
+        alignas(16) std::int32_t span_from[4], span_to[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(span_from), _mm_sub_epi32(_mm_cvttps_epi32(from), origin));
+        _mm_store_si128(reinterpret_cast<__m128i*>(span_to), _mm_sub_epi32(_mm_cvttps_epi32(to), origin));
+        const int rows = max_y - first < 3 ? max_y - first + 1 : 4;
+        for (int r = 0; r < rows; ++r) {
+            const __m128i lit = _mm_load_si128(reinterpret_cast<const __m128i*>(span_bytes[span_from[r]][span_to[r]]));
+            write_box_row(screen + (first + r) * pc::screen_width + left, lit, colour);
+        }
+    }
 }
 
 } // namespace
 #endif
+
+bool fill_narrow_facet()
+{
+#if defined(__SSE2__)
+    int x[4], y[4];
+    for (int c = 0; c < 4; ++c) x[c] = facet.corner_x[c], y[c] = facet.corner_y[c];
+    int min_x = x[0], max_x = x[0], min_y = y[0], max_y = y[0];
+    for (int c = 1; c < 4; ++c) {
+        min_x = x[c] < min_x ? x[c] : min_x;
+        max_x = x[c] > max_x ? x[c] : max_x;
+        min_y = y[c] < min_y ? y[c] : min_y;
+        max_y = y[c] > max_y ? y[c] : max_y;
+    }
+    if (min_x < 0 || min_y < 0 || max_x > screen_limit_x() || max_y > screen_limit_y() || max_x - min_x > max_run ||
+        folds(y))
+        return false;
+    if (!tables_ready) prepare_tables();
+    fill_tall(x, y, min_y, max_y, box_left(min_x));
+    mark_screen_changed();
+    return true;
+#else
+    return false;
+#endif
+}
+
+void describe_small_cells()
+{
+#if defined(__SSE2__)
+    const int y_divisions = plot_setup.y_divisions;
+    for (int i = 0; i + 1 < plot_setup.x_divisions; ++i) {
+        int j = 0;
+        // Eight cells read nine points of a column and of the next.
+        for (; j + 8 < y_divisions; j += 8) describe_eight(i * y_divisions + j, y_divisions);
+        for (; j + 1 < y_divisions; ++j) {
+            int x[4], y[4];
+            cell_corners(i * y_divisions + j, x, y);
+            small_cells[i * y_divisions + j] = describe(x, y);
+        }
+    }
+#endif
+}
 
 bool draw_small_facet()
 {
 #if defined(__SSE2__)
-    return draw_small(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(facet.corner_x)),
-                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(facet.corner_y))),
-                      facet.shade);
+    int x[4], y[4];
+    for (int c = 0; c < 4; ++c) x[c] = facet.corner_x[c], y[c] = facet.corner_y[c];
+    const SmallCell cell = describe(x, y);
+    if (!cell.small) return false;
+    draw_described(cell, facet.shade);
+    return true;
 #else
     return false;
 #endif
@@ -256,18 +422,18 @@ bool draw_small_facet()
 
 bool draw_small_cell(int k)
 {
-    const int y_divisions = plot_setup.y_divisions;
 #if defined(__SSE2__)
-    const __m128i corners = cell_corners(k, y_divisions);
-    if (draw_small(corners, cell_shade[k])) return true;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(facet.corner_x), corners);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(facet.corner_y), _mm_srli_si128(corners, 8));
-#else
-    const int corner_cell[4] = {k, k + y_divisions, k + y_divisions + 1, k + 1};
-    for (int c = 0; c < 4; ++c) {
-        facet.corner_x[c] = point_xy[2 * corner_cell[c]];
-        facet.corner_y[c] = point_xy[2 * corner_cell[c] + 1];
+    const SmallCell& cell = small_cells[k];
+    if (cell.small) {
+        draw_described(cell, cell_shade[k]);
+        return true;
     }
 #endif
+    int x[4], y[4];
+    cell_corners(k, x, y);
+    for (int c = 0; c < 4; ++c) {
+        facet.corner_x[c] = static_cast<std::int16_t>(x[c]);
+        facet.corner_y[c] = static_cast<std::int16_t>(y[c]);
+    }
     return false;
 }

@@ -282,7 +282,8 @@ protected:
     // The facet at the given corners drawn both ways over a patterned
     // screen, compared on the rows it spans and one more each side (no way
     // of drawing it writes elsewhere); false when the fast way refuses it.
-    bool check(const int (&corner)[8], int shade)
+    // The fast way is a small facet's by default.
+    bool check(const int (&corner)[8], int shade, bool (*fast_way)() = draw_small_facet)
     {
         auto set_corners = [&] {
             for (int c = 0; c < 4; ++c) {
@@ -305,7 +306,7 @@ protected:
         const std::vector<std::uint8_t> before(pattern.begin() + from, pattern.begin() + to);
 
         set_corners();
-        const bool taken = draw_small_facet();
+        const bool taken = fast_way();
         const std::vector<std::uint8_t> fast = rows();
         restore();
         if (!taken) {
@@ -329,8 +330,10 @@ protected:
 TEST_F(SmallFacets, EveryFacetOfABoxOfFourDrawsAsThePlainRoutines)
 {
     // Every quadrilateral with its corners in a 4 x 4 box, at the top-left
-    // corner of the screen and against its right and bottom edges.
-    int drawn = 0;
+    // corner of the screen and against its right and bottom edges.  Each
+    // is taken but those that fold over, whose edges' rises alternate in
+    // sign, so that a row may be crossed four times.
+    int drawn = 0, unfolded = 0;
     for (const auto& [left, top] : {std::pair{0, 0}, {316, 196}}) {
         for (int code = 0; code < 1 << 16; ++code) {
             int corner[8];
@@ -338,11 +341,18 @@ TEST_F(SmallFacets, EveryFacetOfABoxOfFourDrawsAsThePlainRoutines)
                 corner[2 * c] = left + ((code >> (4 * c)) & 3);
                 corner[2 * c + 1] = top + ((code >> (4 * c + 2)) & 3);
             }
+            int sign[4];
+            for (int e = 0; e < 4; ++e) {
+                const int rise = corner[2 * ((e + 1) % 4) + 1] - corner[2 * e + 1];
+                sign[e] = (rise > 0) - (rise < 0);
+            }
+            unfolded += !(sign[0] != 0 && sign[0] == sign[2] && sign[1] == -sign[0] && sign[3] == -sign[0]);
             drawn += check(corner, 1 + code % 63);
             if (HasFailure()) return;
         }
     }
-    EXPECT_EQ(drawn, 2 << 16);
+    EXPECT_EQ(drawn, unfolded);
+    EXPECT_GT(unfolded, 100000);
 }
 
 TEST_F(SmallFacets, RandomFacetsUpToEightPixelsDrawAsThePlainRoutines)
@@ -367,6 +377,36 @@ TEST_F(SmallFacets, RandomFacetsUpToEightPixelsDrawAsThePlainRoutines)
         if (HasFailure()) return;
     }
     EXPECT_GT(drawn, 30000);
+    EXPECT_GT(refused, 1000);
+}
+
+TEST_F(SmallFacets, NarrowFacetsOfAnyHeightFillAsThePlainRoutines)
+{
+    // Up to 9 columns wide, so that some are one too wide, and up to the
+    // screen's height, at places that include every edge of the screen.
+    auto narrow = [] {
+        if (!fill_narrow_facet()) return false;
+        outline_facet();
+        return true;
+    };
+    std::mt19937_64 random(11);
+    int drawn = 0, refused = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const int width = 1 + static_cast<int>(random() % 9), height = 1 + static_cast<int>(random() % 200);
+        const int left = static_cast<int>(random() % 330) - 5, top = static_cast<int>(random() % 210) - 5 - height / 2;
+        int corner[8];
+        for (int c = 0; c < 4; ++c) {
+            corner[2 * c] = left + static_cast<int>(random() % static_cast<unsigned>(width));
+            corner[2 * c + 1] = top + static_cast<int>(random() % static_cast<unsigned>(height));
+        }
+        if (check(corner, static_cast<int>(random() % 256), narrow)) {
+            ++drawn;
+        } else {
+            ++refused;
+        }
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(drawn, 5000);
     EXPECT_GT(refused, 1000);
 }
 
