@@ -109,15 +109,14 @@ inline void write_box_row(std::uint8_t* at, __m128i lit, __m128i colour)
 //     moved back 2 dy bytes to bring its rows dy rows down to its place in
 //     the box (its outline mask is 32 bytes on);
 //   across: how far edge e's masks move right, in bits 4 e..4 e + 3;
-//   start: the facet's first row's first byte in the box, on the screen;
-//   rows: the box's rows that the facet spans, the first in the low byte,
-//     the last in the high one;
+//   start: the box's first byte on the screen;
+//   last_row: the box's row of the facet's last;
 //   small: all ones when the facet is drawn this way, else 0.
 struct SmallCell {
     std::uint16_t mask_at[4];
     std::uint16_t across;
     std::uint16_t start;
-    std::uint16_t rows;
+    std::uint16_t last_row;
     std::uint16_t small;
 };
 static_assert(sizeof(SmallCell) == 16);
@@ -172,8 +171,8 @@ SmallCell describe(const int (&x)[4], const int (&y)[4])
                                                      static_cast<int>(offsetof(EdgeMasks, right)) - 2 * down);
         cell.across = static_cast<std::uint16_t>(cell.across | right << (4 * e));
     }
-    cell.start = static_cast<std::uint16_t>(min_y * pc::screen_width + left);
-    cell.rows = static_cast<std::uint16_t>((min_y - top) | (max_y - top) << 8);
+    cell.start = static_cast<std::uint16_t>(top * pc::screen_width + left);
+    cell.last_row = static_cast<std::uint16_t>(max_y - top);
     cell.small = 0xFFFF;
     return cell;
 }
@@ -235,8 +234,8 @@ void describe_eight(int k, int y_divisions)
     }
     static_assert(sizeof(EdgeMasks) == 64);
     field[4] = across;
-    field[5] = _mm_add_epi16(_mm_mullo_epi16(min_y, _mm_set1_epi16(pc::screen_width)), left);
-    field[6] = _mm_or_si128(_mm_sub_epi16(min_y, top), _mm_slli_epi16(_mm_sub_epi16(max_y, top), 8));
+    field[5] = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(pc::screen_width)), left);
+    field[6] = _mm_sub_epi16(max_y, top);
     field[7] = small;
     for (int f = 0; f < 7; ++f) field[f] = _mm_and_si128(field[f], small);
 
@@ -284,9 +283,8 @@ void describe_eight(int k, int y_divisions)
 // fill_facet draws from ca to cb; on other rows every edge's right is 0.
 // With the corners on the screen no clip of fill_facet or of the canvas
 // takes effect.
-void draw_described(const SmallCell& cell, std::int16_t shade)
+inline void draw_described(const SmallCell& cell, std::int16_t shade)
 {
-    if (!tables_ready) prepare_tables();
     const auto* masks = reinterpret_cast<const std::uint8_t*>(edge_masks);
     __m128i crossed = _mm_setzero_si128(), outline = _mm_setzero_si128();
     for (int e = 0; e < 4; ++e) {
@@ -295,22 +293,26 @@ void draw_described(const SmallCell& cell, std::int16_t shade)
         crossed = _mm_xor_si128(crossed, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)), across));
         outline = _mm_or_si128(outline, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + 32)), across));
     }
-    alignas(16) std::uint16_t mask[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(mask), _mm_or_si128(crossed, outline));
+    const __m128i mask = _mm_or_si128(crossed, outline);
 
-    // The facet's rows, 16 bytes each, with the mask's bytes in its shade.
+    // The box's rows, 16 bytes each, with the mask's bytes in the facet's
+    // shade: the first four always (the mask is 0 below the facet), and the
+    // other four when the facet reaches them.  A row's lane is spread first
+    // over 4 bytes a byte, then 8, so that byte c holds the byte of the
+    // lane with bit c % 8 for column c.
     const __m128i colour = _mm_set1_epi8(static_cast<char>(shade));
     const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
     std::uint8_t* at = screen_memory() + cell.start;
-    const int last = cell.rows >> 8;
-    for (int row = cell.rows & 0xFF; row <= last; ++row, at += pc::screen_width) {
-        // Byte c of the row's lane spread over byte c of the 16.
-        __m128i spread = _mm_cvtsi32_si128(mask[row]);
-        spread = _mm_unpacklo_epi8(spread, spread);
-        spread = _mm_unpacklo_epi16(spread, spread);
-        spread = _mm_unpacklo_epi32(spread, spread);
-        write_box_row(at, _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit), colour);
-    }
+    auto write_rows = [&](__m128i four_rows) {
+        const __m128i first_two = _mm_unpacklo_epi16(four_rows, four_rows);
+        const __m128i last_two = _mm_unpackhi_epi16(four_rows, four_rows);
+        const __m128i spread[4] = {_mm_unpacklo_epi32(first_two, first_two), _mm_unpackhi_epi32(first_two, first_two),
+                                   _mm_unpacklo_epi32(last_two, last_two), _mm_unpackhi_epi32(last_two, last_two)};
+        for (int row = 0; row < 4; ++row, at += pc::screen_width)
+            write_box_row(at, _mm_cmpeq_epi8(_mm_and_si128(spread[row], bit), bit), colour);
+    };
+    write_rows(_mm_unpacklo_epi8(mask, mask));
+    if (cell.last_row >= 4) write_rows(_mm_unpackhi_epi8(mask, mask));
 }
 
 // The fill of a facet no wider than 8 columns but of any height, with its
@@ -392,6 +394,7 @@ bool fill_narrow_facet()
 void describe_small_cells()
 {
 #if defined(__SSE2__)
+    if (!tables_ready) prepare_tables();
     const int y_divisions = plot_setup.y_divisions;
     for (int i = 0; i + 1 < plot_setup.x_divisions; ++i) {
         int j = 0;
@@ -413,6 +416,7 @@ bool draw_small_facet()
     for (int c = 0; c < 4; ++c) x[c] = facet.corner_x[c], y[c] = facet.corner_y[c];
     const SmallCell cell = describe(x, y);
     if (!cell.small) return false;
+    if (!tables_ready) prepare_tables();
     draw_described(cell, facet.shade);
     return true;
 #else
