@@ -396,15 +396,22 @@ void describe_small_cells()
 #if defined(__SSE2__)
     if (!tables_ready) prepare_tables();
     const int y_divisions = plot_setup.y_divisions;
+    // Eight cells read nine points of a column and of the next, so a
+    // column of at least eight cells is described eight at a time, its last
+    // eight overlapping those before when they do not come out even.
+    const int cells = y_divisions - 1;
     for (int i = 0; i + 1 < plot_setup.x_divisions; ++i) {
-        int j = 0;
-        // Eight cells read nine points of a column and of the next.
-        for (; j + 8 < y_divisions; j += 8) describe_eight(i * y_divisions + j, y_divisions);
-        for (; j + 1 < y_divisions; ++j) {
-            int x[4], y[4];
-            cell_corners(i * y_divisions + j, x, y);
-            small_cells[i * y_divisions + j] = describe(x, y);
+        const int column = i * y_divisions;
+        if (cells < 8) {
+            for (int j = 0; j < cells; ++j) {
+                int x[4], y[4];
+                cell_corners(column + j, x, y);
+                small_cells[column + j] = describe(x, y);
+            }
+            continue;
         }
+        for (int j = 0; j + 8 <= cells; j += 8) describe_eight(column + j, y_divisions);
+        if (cells % 8 != 0) describe_eight(column + cells - 8, y_divisions);
     }
 #endif
 }

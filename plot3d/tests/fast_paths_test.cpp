@@ -380,6 +380,58 @@ TEST_F(SmallFacets, RandomFacetsUpToEightPixelsDrawAsThePlainRoutines)
     EXPECT_GT(refused, 1000);
 }
 
+TEST_F(SmallFacets, CellsDescribedTogetherDrawAsOneByOne)
+{
+    // Grids whose columns of cells come out even in eights, do not, and are
+    // shorter than eight; points near the screen, on it, and at the ends of
+    // the 16-bit range, where differences between corners wrap.
+    std::mt19937_64 random(5);
+    const std::int16_t far_points[] = {-32768, 32767, -1, 320, 200};
+    for (const int y_divisions : {17, 12, 9, 5}) {
+        set_up_grid(storage, 6, y_divisions);
+        for (int round = 0; round < 40; ++round) {
+            const int n = grid_points();
+            const int spread = 4 + round % 12;
+            const int base_x = static_cast<int>(random() % 320), base_y = static_cast<int>(random() % 200);
+            for (int k = 0; k < n; ++k) {
+                point_xy[2 * k] = static_cast<std::int16_t>(base_x + static_cast<int>(random() % spread) - spread / 2);
+                point_xy[2 * k + 1] = static_cast<std::int16_t>(base_y + static_cast<int>(random() % spread) - spread / 2);
+                if (random() % 40 == 0) point_xy[2 * k + random() % 2] = far_points[random() % std::size(far_points)];
+                cell_shade[k] = static_cast<std::int16_t>(random() % 64);
+            }
+            describe_small_cells();
+            for (int i = 0; i + 1 < plot_setup.x_divisions; ++i) {
+                for (int j = 0; j + 1 < y_divisions; ++j) {
+                    const int k = i * y_divisions + j;
+                    std::uint8_t* memory = test.machine().screen().memory();
+                    std::copy(pattern.begin(), pattern.end(), memory);
+                    const bool taken = draw_small_cell(k);
+                    const std::vector<std::uint8_t> fast(memory, memory + pc::screen_bytes);
+                    std::copy(pattern.begin(), pattern.end(), memory);
+                    // A cell not drawn leaves its corners in the facet record.
+                    const int corner_point[4] = {k, k + y_divisions, k + y_divisions + 1, k + 1};
+                    for (int c = 0; c < 4; ++c) {
+                        if (!taken) {
+                            ASSERT_EQ(facet.corner_x[c], point_xy[2 * corner_point[c]]);
+                            ASSERT_EQ(facet.corner_y[c], point_xy[2 * corner_point[c] + 1]);
+                        }
+                        facet.corner_x[c] = point_xy[2 * corner_point[c]];
+                        facet.corner_y[c] = point_xy[2 * corner_point[c] + 1];
+                    }
+                    facet.shade = cell_shade[k];
+                    ASSERT_EQ(taken, draw_small_facet()) << y_divisions << " " << k;
+                    if (taken) {
+                        std::copy(pattern.begin(), pattern.end(), memory);
+                        fill_facet();
+                        outline_facet();
+                    }
+                    ASSERT_EQ(fast, std::vector<std::uint8_t>(memory, memory + pc::screen_bytes)) << y_divisions << " " << k;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SmallFacets, NarrowFacetsOfAnyHeightFillAsThePlainRoutines)
 {
     // Up to 9 columns wide, so that some are one too wide, and up to the
