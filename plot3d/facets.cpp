@@ -283,25 +283,11 @@ void shade_cells()
 
 void draw_facets()
 {
-    const int n = grid_points();
-    const int x_divisions = plot_setup.x_divisions;
     const int y_divisions = plot_setup.y_divisions;
     grid_to_pixels();
     shade_cells();
     describe_small_cells();
-    int last = -1;
-    for (int m = 0; m < n; ++m) {
-        const int i = surface_grid.sort_i[m];
-        if (i >= x_divisions - 1) continue;
-        const int j = surface_grid.sort_j[m];
-        if (j >= y_divisions - 1) continue;
-        const int k = i * y_divisions + j;
-        last = k;
-        if (draw_small_cell(k)) continue;
-        facet.shade = cell_shade[k];
-        if (!fill_narrow_facet()) fill_facet();
-        outline_facet();
-    }
+    const int last = paint_cells();
     if (last < 0) return;
     mark_screen_changed();
     // The facet record and the canvas as the last draw_facet leaves them.

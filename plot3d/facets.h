@@ -50,3 +50,7 @@ bool draw_small_cell(int k);
 // its corners on the screen and does not fold over; false, nothing drawn,
 // otherwise.
 bool fill_narrow_facet();
+// Every cell in painting order, each small one in one go and the others by
+// fill_narrow_facet or fill_facet, then outline_facet; the cell index of
+// the last, or -1 when there is none.
+int paint_cells();

@@ -431,7 +431,9 @@ bool draw_small_facet()
 #endif
 }
 
-bool draw_small_cell(int k)
+namespace {
+
+inline bool draw_cell_if_small(int k)
 {
 #if defined(__SSE2__)
     const SmallCell& cell = small_cells[k];
@@ -447,4 +449,29 @@ bool draw_small_cell(int k)
         facet.corner_y[c] = static_cast<std::int16_t>(y[c]);
     }
     return false;
+}
+
+} // namespace
+
+bool draw_small_cell(int k) { return draw_cell_if_small(k); }
+
+int paint_cells()
+{
+    const int n = grid_points();
+    const int x_divisions = plot_setup.x_divisions;
+    const int y_divisions = plot_setup.y_divisions;
+    int last = -1;
+    for (int m = 0; m < n; ++m) {
+        const int i = surface_grid.sort_i[m];
+        if (i >= x_divisions - 1) continue;
+        const int j = surface_grid.sort_j[m];
+        if (j >= y_divisions - 1) continue;
+        const int k = i * y_divisions + j;
+        last = k;
+        if (draw_cell_if_small(k)) continue;
+        facet.shade = cell_shade[k];
+        if (!fill_narrow_facet()) fill_facet();
+        outline_facet();
+    }
+    return last;
 }
