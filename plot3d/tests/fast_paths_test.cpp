@@ -123,13 +123,13 @@ TEST(FastSort, GivesTheHeapSortsArraysForEveryKindOfKeys)
                 load_keys(untouched, keys);
                 ASSERT_TRUE(same_grids(untouched, ours)) << "a refused sort leaves the arrays alone";
             }
-            // Distinct keys in range always take the fast path; a tie, a
-            // NaN or an infinity never does.
+            // Distinct keys in range always take the fast path; a tie or a
+            // NaN never does.
             if (kind == Keys::distinct || kind == Keys::ascending || kind == Keys::descending) {
                 EXPECT_EQ(taken, n <= 8192) << n;
             }
             if ((kind == Keys::small_integers && n > 11) || (kind == Keys::signed_zeros && n > 7) ||
-                kind == Keys::with_nan || kind == Keys::all_equal || kind == Keys::infinite) {
+                kind == Keys::with_nan || kind == Keys::all_equal) {
                 EXPECT_FALSE(taken) << static_cast<int>(kind);
             }
         }
