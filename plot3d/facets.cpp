@@ -2,10 +2,8 @@
 
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "plot3d/lanes.h"
 #include "plot3d/plot_state.h"
 #include "plot3d/services.h"
 
@@ -187,99 +185,105 @@ inline std::int16_t shade_of(int k0, int k1, int k3)
 
 } // namespace
 
-// Every grid point's pixel, two at a time.  The same operations in the same
-// order as to_pixel, each an IEEE double operation like its scalar form, so
-// each value is the same; then truncate_to_int16 as selections: NaN to 0,
-// clamped to -32768..32767, truncated.  Inside the clamp the truncation is
-// C's; at either bound the clamp gives the saturated value itself.
+namespace {
+
+#if defined(PLOT3D_LANES)
+// to_pixel on a lane's worth of points at a time from k on, while a whole
+// one is left; returns the first point not done.  Each lane does
+// to_pixel's operations in its order, so each real is the same, and
+// clamp_for_int16 and truncation toward zero then give truncate_to_int16's
+// value.
+template <typename V>
+int pixel_lanes(int k, int n)
+{
+    const double* const horiz = surface_grid.horiz;
+    const double* const vert = surface_grid.vert;
+    std::int16_t* const xy = point_xy;
+    const V horiz_min = splat<V>(view_extents.horiz_min), vert_min = splat<V>(view_extents.vert_min);
+    const V aspect = splat<V>(screen_fit.aspect), scale = splat<V>(screen_fit.scale);
+    const V offset_x = splat<V>(screen_fit.offset_x), offset_y = splat<V>(screen_fit.offset_y);
+    const V max_y = splat<V>(screen_fit.max_y);
+    for (; k + lanes<V> <= n; k += lanes<V>) {
+        const V x = (load<V>(horiz + k) - horiz_min) * aspect * scale + offset_x;
+        const V y = max_y - (load<V>(vert + k) - vert_min) * scale + offset_y;
+        store_pixels(xy + 2 * k, clamp_for_int16(x), clamp_for_int16(y));
+    }
+    return k;
+}
+
+// shade_of on a lane's worth of cells k, k + 1, ... at a time, while a
+// whole one is left before `end`; returns the first cell not done.  Each
+// lane does shade_of's operations in its order (magnitude only clears the
+// sign, as fabs does); a zero length is made a value of 0, which truncates
+// to the 0 that shade_of returns for it, and the rest is truncate_to_int16
+// and the change of 64 to 63 on each lane.
+template <typename V>
+int shade_lanes(int k, int end, int y_divisions)
+{
+    const double* const d = surface_grid.depth;
+    const double* const h = surface_grid.horiz;
+    const double* const v = surface_grid.vert;
+    std::int16_t* const shades = cell_shade;
+    const V sixty_four = splat<V>(64.0), zero = splat<V>(0.0);
+    for (; k + lanes<V> <= end; k += lanes<V>) {
+        const int k1 = k + y_divisions, k3 = k + 1;
+        const V h0 = load<V>(h + k), v0 = load<V>(v + k), d0 = load<V>(d + k);
+        const V a_h = load<V>(h + k1) - h0, a_v = load<V>(v + k1) - v0, a_d = load<V>(d + k1) - d0;
+        const V b_h = load<V>(h + k3) - h0, b_v = load<V>(v + k3) - v0, b_d = load<V>(d + k3) - d0;
+        const V normal_depth = a_h * b_v - b_h * a_v;
+        const V normal_horiz = b_d * a_v - a_d * b_v;
+        const V normal_vert = a_d * b_h - a_h * b_d;
+        const V length = square_root(normal_horiz * normal_horiz + (normal_vert * normal_vert + normal_depth * normal_depth));
+        const V value = magnitude(normal_depth) / length * sixty_four;
+        store_shades(shades + k, clamp_for_int16(length == zero ? zero : value));
+    }
+    return k;
+}
+#endif
+
+#if defined(PLOT3D_WIDE_LANES)
+__attribute__((target("avx2"), flatten)) int pixels_wide(int n) { return pixel_lanes<Pair>(pixel_lanes<Quad>(0, n), n); }
+
+__attribute__((target("avx2"), flatten)) int shades_wide(int end, int y_divisions)
+{
+    return shade_lanes<Pair>(shade_lanes<Quad>(0, end, y_divisions), end, y_divisions);
+}
+#endif
+
+} // namespace
+
+// Every grid point's pixel, a lane's worth at a time, the last few one by
+// one.
 void grid_to_pixels()
 {
     const int n = grid_points();
     int k = 0;
-#if defined(__SSE2__)
-    const __m128d horiz_min = _mm_set1_pd(view_extents.horiz_min);
-    const __m128d vert_min = _mm_set1_pd(view_extents.vert_min);
-    const __m128d aspect = _mm_set1_pd(screen_fit.aspect);
-    const __m128d scale = _mm_set1_pd(screen_fit.scale);
-    const __m128d offset_x = _mm_set1_pd(screen_fit.offset_x);
-    const __m128d offset_y = _mm_set1_pd(screen_fit.offset_y);
-    const __m128d max_y = _mm_set1_pd(screen_fit.max_y);
-    const __m128d lowest = _mm_set1_pd(-32768.0);
-    const __m128d highest = _mm_set1_pd(32767.0);
-    auto truncate = [&](__m128d value) {
-        // max_pd gives its second operand for a NaN first one; the mask
-        // then makes it 0.
-        __m128d clamped = _mm_min_pd(_mm_max_pd(value, lowest), highest);
-        clamped = _mm_andnot_pd(_mm_cmpunord_pd(value, value), clamped);
-        return _mm_cvttpd_epi32(clamped);
-    };
-    for (; k + 2 <= n; k += 2) {
-        const __m128d h = _mm_loadu_pd(surface_grid.horiz + k);
-        const __m128d v = _mm_loadu_pd(surface_grid.vert + k);
-        const __m128d x = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(h, horiz_min), aspect), scale), offset_x);
-        const __m128d y = _mm_add_pd(_mm_sub_pd(max_y, _mm_mul_pd(_mm_sub_pd(v, vert_min), scale)), offset_y);
-        alignas(16) std::int32_t xs[4], ys[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), truncate(x));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys), truncate(y));
-        point_xy[2 * k] = static_cast<std::int16_t>(xs[0]);
-        point_xy[2 * k + 1] = static_cast<std::int16_t>(ys[0]);
-        point_xy[2 * k + 2] = static_cast<std::int16_t>(xs[1]);
-        point_xy[2 * k + 3] = static_cast<std::int16_t>(ys[1]);
-    }
+#if defined(PLOT3D_WIDE_LANES)
+    if (use_wide_lanes()) k = pixels_wide(n);
+#endif
+#if defined(PLOT3D_LANES)
+    k = pixel_lanes<Pair>(k, n);
 #endif
     for (; k < n; ++k) to_pixel(surface_grid.horiz[k], surface_grid.vert[k], point_xy[2 * k], point_xy[2 * k + 1]);
 }
 
-// Every cell's shade, by cell index, two neighbouring cells of a row at a
-// time: shade_facet's operations in its order on both at once (sqrt and
-// division are exact IEEE operations in either form, and fabs only clears
-// the sign), then its zero test and truncation on each.
+// Every cell's shade, by cell index, as one run over the rows but the last:
+// the entries of the grid's last column (j = y_divisions - 1, no cell) are
+// worked out from the next row's first point and mean nothing, and every
+// point they read is in the grid.
 void shade_cells()
 {
     const int y_divisions = plot_setup.y_divisions;
-    for (int i = 0; i + 1 < plot_setup.x_divisions; ++i) {
-        int j = 0;
-#if defined(__SSE2__)
-        const double* d = surface_grid.depth;
-        const double* h = surface_grid.horiz;
-        const double* v = surface_grid.vert;
-        const __m128d sign = _mm_set1_pd(-0.0);
-        const __m128d sixty_four = _mm_set1_pd(64.0);
-        for (; j + 2 < y_divisions; j += 2) {
-            const int k0 = i * y_divisions + j, k1 = k0 + y_divisions, k3 = k0 + 1;
-            const __m128d h0 = _mm_loadu_pd(h + k0), v0 = _mm_loadu_pd(v + k0), d0 = _mm_loadu_pd(d + k0);
-            const __m128d a_h = _mm_sub_pd(_mm_loadu_pd(h + k1), h0);
-            const __m128d a_v = _mm_sub_pd(_mm_loadu_pd(v + k1), v0);
-            const __m128d a_d = _mm_sub_pd(_mm_loadu_pd(d + k1), d0);
-            const __m128d b_h = _mm_sub_pd(_mm_loadu_pd(h + k3), h0);
-            const __m128d b_v = _mm_sub_pd(_mm_loadu_pd(v + k3), v0);
-            const __m128d b_d = _mm_sub_pd(_mm_loadu_pd(d + k3), d0);
-            const __m128d n_d = _mm_sub_pd(_mm_mul_pd(a_h, b_v), _mm_mul_pd(b_h, a_v));
-            const __m128d n_h = _mm_sub_pd(_mm_mul_pd(b_d, a_v), _mm_mul_pd(a_d, b_v));
-            const __m128d n_v = _mm_sub_pd(_mm_mul_pd(a_d, b_h), _mm_mul_pd(a_h, b_d));
-            const __m128d length = _mm_sqrt_pd(
-                _mm_add_pd(_mm_mul_pd(n_h, n_h), _mm_add_pd(_mm_mul_pd(n_v, n_v), _mm_mul_pd(n_d, n_d))));
-            const __m128d value = _mm_mul_pd(_mm_div_pd(_mm_andnot_pd(sign, n_d), length), sixty_four);
-            alignas(16) double lengths[2], values[2];
-            _mm_store_pd(lengths, length);
-            _mm_store_pd(values, value);
-            for (int c = 0; c < 2; ++c) {
-                std::int16_t shade = 0;
-                if (lengths[c] != 0.0) {
-                    shade = truncate_to_int16(values[c]);
-                    if (shade == 64) shade = 63;
-                }
-                cell_shade[k0 + c] = shade;
-            }
-        }
+    const int end = (plot_setup.x_divisions - 1) * y_divisions;
+    int k = 0;
+#if defined(PLOT3D_WIDE_LANES)
+    if (use_wide_lanes()) k = shades_wide(end, y_divisions);
 #endif
-        for (; j + 1 < y_divisions; ++j) {
-            const int k = i * y_divisions + j;
-            cell_shade[k] = shade_of(k, k + y_divisions, k + 1);
-        }
-    }
+#if defined(PLOT3D_LANES)
+    k = shade_lanes<Pair>(k, end, y_divisions);
+#endif
+    for (; k < end; ++k) cell_shade[k] = shade_of(k, k + y_divisions, k + 1);
 }
-
 
 void draw_facets()
 {

@@ -13,6 +13,7 @@
 
 #include "plot3d/depth_sort.h"
 #include "plot3d/facets.h"
+#include "plot3d/lanes.h"
 #include "plot3d/plain/plain_view.h"
 #include "plot_fixture.h"
 
@@ -190,6 +191,14 @@ PlotSetup random_setup(std::mt19937_64& random)
     const int x_divisions = 2 + static_cast<int>(random() % 63);
     const int y_limit = std::min(129, 8192 / x_divisions);
     const int y_divisions = 2 + static_cast<int>(random() % static_cast<unsigned>(y_limit - 1));
+    if (random() % 4 == 0) {
+        // Symmetric about 0, often in exact steps: rows and columns with
+        // equal squares, and many points sharing x^2 + y^2 beyond those.
+        const double half[] = {1.0, 2.0, 0.75, 0.1};
+        const double x_half = half[random() % 4], y_half = half[random() % 4];
+        return {-x_half, x_half, -y_half, y_half, static_cast<std::int16_t>(x_divisions),
+                static_cast<std::int16_t>(y_divisions)};
+    }
     // Mostly ordinary ranges; some tiny, wide, reversed, empty, or so wide
     // that x^2 + y^2 overflows and cos gives NaN.
     const double size = std::array{1.0, 1.0, 1.0, 3.0, 1e-9, 1e3, 1e160, 0.0}[random() % 8];
@@ -206,7 +215,22 @@ ViewAngles random_angles(std::mt19937_64& random)
     return {pick(), pick()};
 }
 
-TEST(FastView, DrawsEveryRandomViewAsThePlainPhasesDo)
+// Each case twice: four lanes at a time where the processor has AVX2, and
+// two at a time.
+class FastView : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        wide_lanes_allowed = GetParam();
+        if (GetParam() && !use_wide_lanes()) GTEST_SKIP() << "no AVX2 here";
+    }
+    void TearDown() override { wide_lanes_allowed = true; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Lanes, FastView, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Pairs"; });
+
+TEST_P(FastView, DrawsEveryRandomViewAsThePlainPhasesDo)
 {
     std::mt19937_64 random(2026);
     for (int view = 0; view < 2000; ++view) {
@@ -228,10 +252,13 @@ TEST(FastView, DrawsEveryRandomViewAsThePlainPhasesDo)
     pc::set_machine(nullptr);
 }
 
-TEST(FastView, PixelsAndShadesOfExtremeValuesAreThePlainOnes)
+TEST_P(FastView, PixelsAndShadesOfExtremeValuesAreThePlainOnes)
 {
-    const double values[] = {0.0, -0.0, 1.5, -1.5, 1e-310, -1e-310, 32766.9, 32767.0, 32767.5, -32767.9,
-                             -32768.0, -32768.5, 1e300, -1e300, inf, -inf, nan, 2.5e9, -2.5e9};
+    // 3e-162 squared is a subnormal too coarse for its square root to come
+    // back near it: a shade beyond 64.
+    const double values[] = {0.0,    -0.0,     1.5,      -1.5,   1e-310, -1e-310, 32766.9, 32767.0,
+                             32767.5, -32767.9, -32768.0, -32768.5, 1e300,  -1e300,  inf,     -inf,
+                             nan,    2.5e9,    -2.5e9,   3e-162, -2e-162};
     const int count = static_cast<int>(std::size(values));
     GridStorage storage;
     set_up_grid(storage, count, count);

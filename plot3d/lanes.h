@@ -1,0 +1,142 @@
+// Lanes of doubles for the per-point passes of a view: two at a time with
+// SSE2, which every x86-64 processor has, and four at a time with AVX2
+// where the processor has it, chosen when the program runs.
+//
+// The passes are written once, as function templates over the lane type
+// (GCC's vector extensions: + - * / and comparisons act lane by lane, and
+// c ? a : b selects lane by lane), and each lane does the IEEE operations
+// of the scalar code in its order.  A wide pass is a template called from a
+// function marked target("avx2") and flatten, so that everything it calls is
+// compiled for AVX2 inside it.  AVX2 does not bring fused multiply-add with
+// it (that is a separate target, never asked for), and the build forbids
+// contraction anyway.
+#pragma once
+
+#if defined(__SSE2__)
+#define PLOT3D_LANES 1
+#include <immintrin.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#define PLOT3D_WIDE_LANES 1
+#endif
+
+// Tests clear it to try the two-lane ways on a processor with AVX2.
+inline bool wide_lanes_allowed = true;
+
+inline bool use_wide_lanes()
+{
+#if defined(PLOT3D_WIDE_LANES)
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    return has_avx2 && wide_lanes_allowed;
+#else
+    return false;
+#endif
+}
+
+namespace {
+
+using Pair = __m128d;
+#if defined(PLOT3D_WIDE_LANES)
+using Quad = __m256d;
+#endif
+
+template <typename V>
+constexpr int lanes = sizeof(V) / sizeof(double);
+
+template <typename V>
+inline V load(const double* from)
+{
+    V value;
+    std::memcpy(&value, from, sizeof value);
+    return value;
+}
+
+template <typename V>
+inline void store(double* to, V value)
+{
+    std::memcpy(to, &value, sizeof value);
+}
+
+// Every lane the same value (not 0 + value, which would turn -0 into +0).
+template <typename V>
+inline V splat(double value)
+{
+    V all;
+    for (int l = 0; l < lanes<V>; ++l) all[l] = value;
+    return all;
+}
+
+// fabs: only the sign bit cleared, lane by lane.
+template <typename V>
+inline V magnitude(V value)
+{
+    using Bits = decltype(value < value);
+    const Bits sign = std::bit_cast<Bits>(splat<V>(-0.0));
+    return std::bit_cast<V>(std::bit_cast<Bits>(value) & ~sign);
+}
+
+// truncate_to_int16's tests, lane by lane, still as reals: NaN to 0, below
+// -32768 to -32768, above 32767 to 32767, the rest as they are; truncation
+// toward zero of the result is then the function's value.
+template <typename V>
+inline V clamp_for_int16(V value)
+{
+    const V lowest = splat<V>(-32768.0), highest = splat<V>(32767.0);
+    V clamped = value > lowest ? value : lowest;
+    clamped = clamped < highest ? clamped : highest;
+    return value == value ? clamped : splat<V>(0.0);
+}
+
+inline Pair square_root(Pair value) { return _mm_sqrt_pd(value); }
+
+// Lanes that clamp_for_int16 gave, truncated to 32-bit integers in the
+// low lanes.
+inline __m128i truncate_lanes(Pair value) { return _mm_cvttpd_epi32(value); }
+
+// Points k .. k + lanes - 1's columns and rows, clamped, into point_xy's
+// interleaved pairs at `to`.  The packing saturates, but every value is
+// already a 16-bit one.
+inline void store_pixels(std::int16_t* to, Pair x, Pair y)
+{
+    const __m128i pairs = _mm_unpacklo_epi32(truncate_lanes(x), truncate_lanes(y));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packs_epi32(pairs, pairs));
+}
+
+// Shades from clamped reals: truncated, 64 made 63, as 16-bit integers.
+inline __m128i shades_of(__m128i truncated)
+{
+    const __m128i shade = _mm_add_epi32(truncated, _mm_cmpeq_epi32(truncated, _mm_set1_epi32(64)));
+    return _mm_packs_epi32(shade, shade);
+}
+
+inline void store_shades(std::int16_t* to, Pair value)
+{
+    const std::int32_t two = _mm_cvtsi128_si32(shades_of(truncate_lanes(value)));
+    std::memcpy(to, &two, sizeof two);
+}
+
+#if defined(PLOT3D_WIDE_LANES)
+__attribute__((target("avx2"))) inline Quad square_root(Quad value) { return _mm256_sqrt_pd(value); }
+
+__attribute__((target("avx2"))) inline __m128i truncate_lanes(Quad value) { return _mm256_cvttpd_epi32(value); }
+
+__attribute__((target("avx2"))) inline void store_pixels(std::int16_t* to, Quad x, Quad y)
+{
+    const __m128i xs = truncate_lanes(x), ys = truncate_lanes(y);
+    const __m128i pixels = _mm_packs_epi32(_mm_unpacklo_epi32(xs, ys), _mm_unpackhi_epi32(xs, ys));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), pixels);
+}
+
+__attribute__((target("avx2"))) inline void store_shades(std::int16_t* to, Quad value)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), shades_of(truncate_lanes(value)));
+}
+#endif
+
+} // namespace
+
+#endif
