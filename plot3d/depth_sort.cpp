@@ -152,7 +152,8 @@ std::uint32_t sorted_ij[fast_capacity];
 // one pair of different numbers for equal doubles.
 std::uint64_t ordered_bits(double value)
 {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
     const auto negative = static_cast<std::uint64_t>(static_cast<std::int64_t>(bits) >> 63);
     return bits ^ (negative | std::uint64_t{1} << 63);
 }
