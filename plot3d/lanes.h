@@ -22,9 +22,12 @@
 
 #if defined(__x86_64__)
 #define PLOT3D_WIDE_LANES 1
+// The small facets' rows written with AVX-512's byte-masked stores.
+#define PLOT3D_MASKED_ROWS 1
 #endif
 
-// Tests clear it to try the two-lane ways on a processor with AVX2.
+// Tests clear it to try the two-lane ways, and the rows' writes without
+// masked stores, on a processor that has the wider ones.
 inline bool wide_lanes_allowed = true;
 
 inline bool use_wide_lanes()
@@ -32,6 +35,16 @@ inline bool use_wide_lanes()
 #if defined(PLOT3D_WIDE_LANES)
     static const bool has_avx2 = __builtin_cpu_supports("avx2");
     return has_avx2 && wide_lanes_allowed;
+#else
+    return false;
+#endif
+}
+
+inline bool use_masked_rows()
+{
+#if defined(PLOT3D_MASKED_ROWS)
+    static const bool has_avx512bw = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return has_avx512bw && wide_lanes_allowed;
 #else
     return false;
 #endif

@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "plot3d/facets.h"
+#include "plot3d/lanes.h"
 #include "plot3d/plot_state.h"
 #include "plot3d/services.h"
 
@@ -100,6 +101,19 @@ inline void write_box_row(std::uint8_t* at, __m128i lit, __m128i colour)
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_andnot_si128(lit, bytes), _mm_and_si128(lit, colour)));
 }
+
+#if defined(PLOT3D_MASKED_ROWS)
+// The box's eight rows written with byte-masked stores, each row's lane of
+// the mask being the mask of its 16 bytes (bit c for byte c): only the
+// facet's pixels are written, and nothing is read.  The rows below the
+// facet have a mask of 0 and write nothing; all eight lie on the screen.
+__attribute__((target("avx512bw,avx512vl"))) inline void write_masked_rows(std::uint8_t* at, __m128i mask, __m128i colour)
+{
+    alignas(16) std::uint16_t rows[box_size];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rows), mask);
+    for (int row = 0; row < box_size; ++row) _mm_mask_storeu_epi8(at + row * pc::screen_width, rows[row], colour);
+}
+#endif
 
 // What drawing a small facet needs, worked out for every cell of a view
 // before any is drawn, so that the drawing in painting order only loads
@@ -283,6 +297,7 @@ void describe_eight(int k, int y_divisions)
 // fill_facet draws from ca to cb; on other rows every edge's right is 0.
 // With the corners on the screen no clip of fill_facet or of the canvas
 // takes effect.
+template <bool masked>
 inline void draw_described(const SmallCell& cell, std::int16_t shade)
 {
     const auto* masks = reinterpret_cast<const std::uint8_t*>(edge_masks);
@@ -301,8 +316,14 @@ inline void draw_described(const SmallCell& cell, std::int16_t shade)
     // over 4 bytes a byte, then 8, so that byte c holds the byte of the
     // lane with bit c % 8 for column c.
     const __m128i colour = _mm_set1_epi8(static_cast<char>(shade));
-    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
     std::uint8_t* at = screen_memory() + cell.start;
+#if defined(PLOT3D_MASKED_ROWS)
+    if constexpr (masked) {
+        write_masked_rows(at, mask, colour);
+        return;
+    }
+#endif
+    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
     auto write_rows = [&](__m128i four_rows) {
         const __m128i first_two = _mm_unpacklo_epi16(four_rows, four_rows);
         const __m128i last_two = _mm_unpackhi_epi16(four_rows, four_rows);
@@ -416,6 +437,15 @@ void describe_small_cells()
 #endif
 }
 
+#if defined(PLOT3D_MASKED_ROWS)
+namespace {
+__attribute__((target("avx512bw,avx512vl"), flatten)) void draw_described_masked(const SmallCell& cell, std::int16_t shade)
+{
+    draw_described<true>(cell, shade);
+}
+} // namespace
+#endif
+
 bool draw_small_facet()
 {
 #if defined(__SSE2__)
@@ -424,7 +454,13 @@ bool draw_small_facet()
     const SmallCell cell = describe(x, y);
     if (!cell.small) return false;
     if (!tables_ready) prepare_tables();
-    draw_described(cell, facet.shade);
+#if defined(PLOT3D_MASKED_ROWS)
+    if (use_masked_rows()) {
+        draw_described_masked(cell, facet.shade);
+        return true;
+    }
+#endif
+    draw_described<false>(cell, facet.shade);
     return true;
 #else
     return false;
@@ -433,12 +469,13 @@ bool draw_small_facet()
 
 namespace {
 
+template <bool masked>
 inline bool draw_cell_if_small(int k)
 {
 #if defined(__SSE2__)
     const SmallCell& cell = small_cells[k];
     if (cell.small) {
-        draw_described(cell, cell_shade[k]);
+        draw_described<masked>(cell, cell_shade[k]);
         return true;
     }
 #endif
@@ -451,11 +488,8 @@ inline bool draw_cell_if_small(int k)
     return false;
 }
 
-} // namespace
-
-bool draw_small_cell(int k) { return draw_cell_if_small(k); }
-
-int paint_cells()
+template <bool masked>
+int paint_cells_with()
 {
     const int n = grid_points();
     const int x_divisions = plot_setup.x_divisions;
@@ -468,10 +502,34 @@ int paint_cells()
         if (j >= y_divisions - 1) continue;
         const int k = i * y_divisions + j;
         last = k;
-        if (draw_cell_if_small(k)) continue;
+        if (draw_cell_if_small<masked>(k)) continue;
         facet.shade = cell_shade[k];
         if (!fill_narrow_facet()) fill_facet();
         outline_facet();
     }
     return last;
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+__attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_cell_masked(int k) { return draw_cell_if_small<true>(k); }
+
+__attribute__((target("avx512bw,avx512vl"), flatten)) int paint_cells_masked() { return paint_cells_with<true>(); }
+#endif
+
+} // namespace
+
+bool draw_small_cell(int k)
+{
+#if defined(PLOT3D_MASKED_ROWS)
+    if (use_masked_rows()) return draw_cell_masked(k);
+#endif
+    return draw_cell_if_small<false>(k);
+}
+
+int paint_cells()
+{
+#if defined(PLOT3D_MASKED_ROWS)
+    if (use_masked_rows()) return paint_cells_masked();
+#endif
+    return paint_cells_with<false>();
 }

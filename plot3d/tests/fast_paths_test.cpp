@@ -215,8 +215,9 @@ ViewAngles random_angles(std::mt19937_64& random)
     return {pick(), pick()};
 }
 
-// Each case twice: four lanes at a time where the processor has AVX2, and
-// two at a time.
+// Each case twice: four lanes at a time where the processor has AVX2 (and
+// the small facets' rows by masked stores where it has AVX-512), and two
+// at a time.
 class FastView : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -354,7 +355,23 @@ protected:
     std::array<std::uint8_t, pc::screen_bytes> pattern;
 };
 
-TEST_F(SmallFacets, EveryFacetOfABoxOfFourDrawsAsThePlainRoutines)
+// The small facets' rows written with masked stores where the processor
+// has them, and without.
+class SmallFacetRows : public SmallFacets, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        SmallFacets::SetUp();
+        wide_lanes_allowed = GetParam();
+        if (GetParam() && !use_masked_rows()) GTEST_SKIP() << "no masked stores here";
+    }
+    void TearDown() override { wide_lanes_allowed = true; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SmallFacetRows, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Masked" : "Blended"; });
+
+TEST_P(SmallFacetRows, EveryFacetOfABoxOfFourDrawsAsThePlainRoutines)
 {
     // Every quadrilateral with its corners in a 4 x 4 box, at the top-left
     // corner of the screen and against its right and bottom edges.  Each
@@ -382,7 +399,7 @@ TEST_F(SmallFacets, EveryFacetOfABoxOfFourDrawsAsThePlainRoutines)
     EXPECT_GT(unfolded, 100000);
 }
 
-TEST_F(SmallFacets, RandomFacetsUpToEightPixelsDrawAsThePlainRoutines)
+TEST_P(SmallFacetRows, RandomFacetsUpToEightPixelsDrawAsThePlainRoutines)
 {
     std::mt19937_64 random(8);
     int drawn = 0, refused = 0;
@@ -407,7 +424,7 @@ TEST_F(SmallFacets, RandomFacetsUpToEightPixelsDrawAsThePlainRoutines)
     EXPECT_GT(refused, 1000);
 }
 
-TEST_F(SmallFacets, CellsDescribedTogetherDrawAsOneByOne)
+TEST_P(SmallFacetRows, CellsDescribedTogetherDrawAsOneByOne)
 {
     // Grids whose columns of cells come out even in eights, do not, and are
     // shorter than eight; points near the screen, on it, and at the ends of
