@@ -107,11 +107,15 @@ inline void write_box_row(std::uint8_t* at, __m128i lit, __m128i colour)
 // the mask being the mask of its 16 bytes (bit c for byte c): only the
 // facet's pixels are written, and nothing is read.  The rows below the
 // facet have a mask of 0 and write nothing; all eight lie on the screen.
-__attribute__((target("avx512bw,avx512vl"))) inline void write_masked_rows(std::uint8_t* at, __m128i mask, __m128i colour)
+// The last four are written only when the facet reaches them.
+__attribute__((target("avx512bw,avx512vl"))) inline void write_masked_rows(std::uint8_t* at, __m128i mask, __m128i colour,
+                                                                           int last_row)
 {
     alignas(16) std::uint16_t rows[box_size];
     _mm_store_si128(reinterpret_cast<__m128i*>(rows), mask);
-    for (int row = 0; row < box_size; ++row) _mm_mask_storeu_epi8(at + row * pc::screen_width, rows[row], colour);
+    for (int row = 0; row < 4; ++row) _mm_mask_storeu_epi8(at + row * pc::screen_width, rows[row], colour);
+    if (last_row < 4) return;
+    for (int row = 4; row < box_size; ++row) _mm_mask_storeu_epi8(at + row * pc::screen_width, rows[row], colour);
 }
 #endif
 
@@ -319,7 +323,7 @@ inline void draw_described(const SmallCell& cell, std::int16_t shade)
     std::uint8_t* at = screen_memory() + cell.start;
 #if defined(PLOT3D_MASKED_ROWS)
     if constexpr (masked) {
-        write_masked_rows(at, mask, colour);
+        write_masked_rows(at, mask, colour, cell.last_row);
         return;
     }
 #endif
