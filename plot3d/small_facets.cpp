@@ -195,6 +195,29 @@ SmallCell describe(const int (&x)[4], const int (&y)[4])
     return cell;
 }
 
+// Sixteen-bit lanes for describing cells side by side: eight in an SSE2
+// register, sixteen in an AVX2 one, each operation the same on every lane
+// (| and & are the compiler's own on either).  The unpacking works within
+// 128-bit halves.
+inline __m128i lane_min(__m128i a, __m128i b) { return _mm_min_epi16(a, b); }
+inline __m128i lane_max(__m128i a, __m128i b) { return _mm_max_epi16(a, b); }
+inline __m128i below(__m128i a, __m128i b) { return _mm_cmplt_epi16(a, b); }
+inline __m128i but_not(__m128i a, __m128i b) { return _mm_andnot_si128(b, a); }
+inline __m128i plus(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+inline __m128i minus(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
+inline __m128i times(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
+inline __m128i shifted_left(__m128i a, int bits) { return _mm_sll_epi16(a, _mm_cvtsi32_si128(bits)); }
+inline __m128i unpack_low16(__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); }
+inline __m128i unpack_high16(__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); }
+inline __m128i unpack_low32(__m128i a, __m128i b) { return _mm_unpacklo_epi32(a, b); }
+inline __m128i unpack_high32(__m128i a, __m128i b) { return _mm_unpackhi_epi32(a, b); }
+inline __m128i unpack_low64(__m128i a, __m128i b) { return _mm_unpacklo_epi64(a, b); }
+inline __m128i unpack_high64(__m128i a, __m128i b) { return _mm_unpackhi_epi64(a, b); }
+template <typename V>
+V every_lane(int value);
+template <>
+inline __m128i every_lane<__m128i>(int value) { return _mm_set1_epi16(static_cast<std::int16_t>(value)); }
+
 // Eight neighbouring grid points' columns and rows, from point_xy at p.
 inline void load_points(const std::int16_t* p, __m128i& x, __m128i& y)
 {
@@ -204,77 +227,147 @@ inline void load_points(const std::int16_t* p, __m128i& x, __m128i& y)
     y = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
 }
 
-inline __m128i below(__m128i a, __m128i b) { return _mm_cmplt_epi16(a, b); }
-
-// Cells k..k + 7 of one column of cells described as describe does, in
-// 16-bit lanes.  Where the corners are far apart a difference may wrap,
-// but a cell is small only if its corners are on the screen, and there no
-// value wraps; the other fields of a cell that is not small are zeroed.
-void describe_eight(int k, int y_divisions)
+#if defined(PLOT3D_WIDE_LANES)
+__attribute__((target("avx2"))) inline __m256i lane_min(__m256i a, __m256i b) { return _mm256_min_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i lane_max(__m256i a, __m256i b) { return _mm256_max_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i below(__m256i a, __m256i b) { return _mm256_cmpgt_epi16(b, a); }
+__attribute__((target("avx2"))) inline __m256i but_not(__m256i a, __m256i b) { return _mm256_andnot_si256(b, a); }
+__attribute__((target("avx2"))) inline __m256i plus(__m256i a, __m256i b) { return _mm256_add_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i minus(__m256i a, __m256i b) { return _mm256_sub_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i times(__m256i a, __m256i b) { return _mm256_mullo_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i shifted_left(__m256i a, int bits)
 {
-    __m128i x[4], y[4];
+    return _mm256_sll_epi16(a, _mm_cvtsi32_si128(bits));
+}
+__attribute__((target("avx2"))) inline __m256i unpack_low16(__m256i a, __m256i b) { return _mm256_unpacklo_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_high16(__m256i a, __m256i b) { return _mm256_unpackhi_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_low32(__m256i a, __m256i b) { return _mm256_unpacklo_epi32(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_high32(__m256i a, __m256i b) { return _mm256_unpackhi_epi32(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_low64(__m256i a, __m256i b) { return _mm256_unpacklo_epi64(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_high64(__m256i a, __m256i b) { return _mm256_unpackhi_epi64(a, b); }
+template <>
+__attribute__((target("avx2"))) inline __m256i every_lane<__m256i>(int value)
+{
+    return _mm256_set1_epi16(static_cast<std::int16_t>(value));
+}
+
+// Sixteen neighbouring grid points, from point_xy at p.  The packing works
+// within 128-bit halves, so the lanes hold points 0-3 and 8-11 in the low
+// half and 4-7 and 12-15 in the high one; every field of the cells has the
+// same order, and store_cells puts each cell in its place.
+__attribute__((target("avx2"))) inline void load_points(const std::int16_t* p, __m256i& x, __m256i& y)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
+    x = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16), _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
+    y = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16));
+}
+
+__attribute__((target("avx2"))) inline void store_cells(int k, const __m256i (&cells)[8])
+{
+    auto* to = reinterpret_cast<__m128i*>(small_cells + k);
+    for (int c = 0; c < 8; ++c) {
+        // Cell c of the low half is cell c or c + 4 of the sixteen; the
+        // high half's is 4 on from it.
+        const int first = c < 4 ? c : c + 4;
+        _mm_storeu_si128(to + first, _mm256_castsi256_si128(cells[c]));
+        _mm_storeu_si128(to + first + 4, _mm256_extracti128_si256(cells[c], 1));
+    }
+}
+#endif
+
+// Eight fields of eight cells into eight cells of eight fields: cell c of
+// the lanes into out[c].  For each 128-bit half of the wider registers the
+// same, the unpacking working within halves.
+template <typename V>
+void transpose_fields(const V (&field)[8], V (&out)[8])
+{
+    V pair[8], quad[8];
+    for (int f = 0; f < 4; ++f) {
+        pair[2 * f] = unpack_low16(field[2 * f], field[2 * f + 1]);
+        pair[2 * f + 1] = unpack_high16(field[2 * f], field[2 * f + 1]);
+    }
+    for (int h = 0; h < 2; ++h) {
+        quad[4 * h] = unpack_low32(pair[4 * h], pair[4 * h + 2]);
+        quad[4 * h + 1] = unpack_high32(pair[4 * h], pair[4 * h + 2]);
+        quad[4 * h + 2] = unpack_low32(pair[4 * h + 1], pair[4 * h + 3]);
+        quad[4 * h + 3] = unpack_high32(pair[4 * h + 1], pair[4 * h + 3]);
+    }
+    for (int c = 0; c < 4; ++c) {
+        out[2 * c] = unpack_low64(quad[c], quad[4 + c]);
+        out[2 * c + 1] = unpack_high64(quad[c], quad[4 + c]);
+    }
+}
+
+inline void store_cells(int k, const __m128i (&cells)[8])
+{
+    auto* to = reinterpret_cast<__m128i*>(small_cells + k);
+    for (int c = 0; c < 8; ++c) _mm_storeu_si128(to + c, cells[c]);
+}
+
+// Cells k.. of one column of cells, a register's worth, described as
+// describe does, in 16-bit lanes.  Where the corners are far apart a
+// difference may wrap, but a cell is small only if its corners are on the
+// screen, and there no value wraps; the other fields of a cell that is not
+// small are zeroed.
+template <typename V>
+void describe_side_by_side(int k, int y_divisions)
+{
+    V x[4], y[4];
     load_points(point_xy + 2 * k, x[0], y[0]);
     load_points(point_xy + 2 * (k + y_divisions), x[1], y[1]);
     load_points(point_xy + 2 * (k + y_divisions + 1), x[2], y[2]);
     load_points(point_xy + 2 * (k + 1), x[3], y[3]);
-    const __m128i min_x = _mm_min_epi16(_mm_min_epi16(x[0], x[1]), _mm_min_epi16(x[2], x[3]));
-    const __m128i max_x = _mm_max_epi16(_mm_max_epi16(x[0], x[1]), _mm_max_epi16(x[2], x[3]));
-    const __m128i min_y = _mm_min_epi16(_mm_min_epi16(y[0], y[1]), _mm_min_epi16(y[2], y[3]));
-    const __m128i max_y = _mm_max_epi16(_mm_max_epi16(y[0], y[1]), _mm_max_epi16(y[2], y[3]));
-    const __m128i zero = _mm_setzero_si128(), seven = _mm_set1_epi16(max_run);
-    __m128i refused = _mm_or_si128(below(min_x, zero), below(min_y, zero));
-    refused = _mm_or_si128(refused, below(_mm_set1_epi16(static_cast<std::int16_t>(screen_limit_x())), max_x));
-    refused = _mm_or_si128(refused, below(_mm_set1_epi16(static_cast<std::int16_t>(screen_limit_y())), max_y));
-    refused = _mm_or_si128(refused, below(seven, _mm_sub_epi16(max_x, min_x)));
-    refused = _mm_or_si128(refused, below(seven, _mm_sub_epi16(max_y, min_y)));
-    __m128i rise[4], up[4], down[4];
+    const V min_x = lane_min(lane_min(x[0], x[1]), lane_min(x[2], x[3]));
+    const V max_x = lane_max(lane_max(x[0], x[1]), lane_max(x[2], x[3]));
+    const V min_y = lane_min(lane_min(y[0], y[1]), lane_min(y[2], y[3]));
+    const V max_y = lane_max(lane_max(y[0], y[1]), lane_max(y[2], y[3]));
+    const V zero = every_lane<V>(0), seven = every_lane<V>(max_run);
+    V refused = below(min_x, zero) | below(min_y, zero);
+    refused = refused | below(every_lane<V>(screen_limit_x()), max_x) | below(every_lane<V>(screen_limit_y()), max_y);
+    refused = refused | below(seven, minus(max_x, min_x)) | below(seven, minus(max_y, min_y));
+    V rise[4], up[4], down[4];
     for (int e = 0; e < 4; ++e) {
-        rise[e] = _mm_sub_epi16(y[(e + 1) % 4], y[e]);
+        rise[e] = minus(y[(e + 1) % 4], y[e]);
         up[e] = below(zero, rise[e]);
         down[e] = below(rise[e], zero);
     }
-    const __m128i folded = _mm_or_si128(_mm_and_si128(_mm_and_si128(down[0], up[1]), _mm_and_si128(down[2], up[3])),
-                                        _mm_and_si128(_mm_and_si128(up[0], down[1]), _mm_and_si128(up[2], down[3])));
-    const __m128i small = _mm_andnot_si128(_mm_or_si128(refused, folded), _mm_set1_epi16(-1));
+    const V folded = (down[0] & up[1] & down[2] & up[3]) | (up[0] & down[1] & up[2] & down[3]);
+    const V small = but_not(every_lane<V>(-1), refused | folded);
 
-    const __m128i left = _mm_min_epi16(_mm_and_si128(min_x, _mm_set1_epi16(~7)), _mm_set1_epi16(pc::screen_width - box_width));
-    const __m128i top = _mm_min_epi16(min_y, _mm_set1_epi16(pc::screen_height - box_size));
-    __m128i field[8];
-    __m128i across = zero;
+    const V left = lane_min(every_lane<V>(~7) & min_x, every_lane<V>(pc::screen_width - box_width));
+    const V top = lane_min(min_y, every_lane<V>(pc::screen_height - box_size));
+    V field[8];
+    V across = zero;
     for (int e = 0; e < 4; ++e) {
         const int f = (e + 1) % 4;
-        const __m128i run = _mm_sub_epi16(x[f], x[e]);
-        const __m128i index = _mm_add_epi16(_mm_mullo_epi16(_mm_add_epi16(run, seven), _mm_set1_epi16(runs)), _mm_add_epi16(rise[e], seven));
-        const __m128i lower = _mm_sub_epi16(_mm_min_epi16(y[e], y[f]), top);
-        const __m128i right = _mm_sub_epi16(_mm_min_epi16(x[e], x[f]), left);
-        field[e] = _mm_sub_epi16(_mm_add_epi16(_mm_slli_epi16(index, 6), _mm_set1_epi16(offsetof(EdgeMasks, right))), _mm_slli_epi16(lower, 1));
-        across = _mm_or_si128(across, _mm_sll_epi16(right, _mm_cvtsi32_si128(4 * e)));
+        const V run = minus(x[f], x[e]);
+        const V index = plus(times(plus(run, seven), every_lane<V>(runs)), plus(rise[e], seven));
+        const V lower = minus(lane_min(y[e], y[f]), top);
+        const V right = minus(lane_min(x[e], x[f]), left);
+        field[e] = minus(plus(shifted_left(index, 6), every_lane<V>(offsetof(EdgeMasks, right))), shifted_left(lower, 1));
+        across = across | shifted_left(right, 4 * e);
     }
     static_assert(sizeof(EdgeMasks) == 64);
     field[4] = across;
-    field[5] = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(pc::screen_width)), left);
-    field[6] = _mm_sub_epi16(max_y, top);
+    field[5] = plus(times(top, every_lane<V>(pc::screen_width)), left);
+    field[6] = minus(max_y, top);
     field[7] = small;
-    for (int f = 0; f < 7; ++f) field[f] = _mm_and_si128(field[f], small);
+    for (int f = 0; f < 7; ++f) field[f] = field[f] & small;
 
-    // Eight fields of eight cells into eight cells of eight fields.
-    __m128i pair[8], quad[8];
-    for (int f = 0; f < 4; ++f) {
-        pair[2 * f] = _mm_unpacklo_epi16(field[2 * f], field[2 * f + 1]);
-        pair[2 * f + 1] = _mm_unpackhi_epi16(field[2 * f], field[2 * f + 1]);
-    }
-    for (int h = 0; h < 2; ++h) {
-        quad[4 * h] = _mm_unpacklo_epi32(pair[4 * h], pair[4 * h + 2]);
-        quad[4 * h + 1] = _mm_unpackhi_epi32(pair[4 * h], pair[4 * h + 2]);
-        quad[4 * h + 2] = _mm_unpacklo_epi32(pair[4 * h + 1], pair[4 * h + 3]);
-        quad[4 * h + 3] = _mm_unpackhi_epi32(pair[4 * h + 1], pair[4 * h + 3]);
-    }
-    auto* to = reinterpret_cast<__m128i*>(small_cells + k);
-    for (int c = 0; c < 4; ++c) {
-        _mm_storeu_si128(to + 2 * c, _mm_unpacklo_epi64(quad[c], quad[4 + c]));
-        _mm_storeu_si128(to + 2 * c + 1, _mm_unpackhi_epi64(quad[c], quad[4 + c]));
-    }
+    V cells[8];
+    transpose_fields(field, cells);
+    store_cells(k, cells);
 }
+
+#if defined(PLOT3D_WIDE_LANES)
+__attribute__((target("avx2"), flatten)) void describe_sixteen(int k, int y_divisions)
+{
+    describe_side_by_side<__m256i>(k, y_divisions);
+}
+#endif
+
+void describe_eight(int k, int y_divisions) { describe_side_by_side<__m128i>(k, y_divisions); }
 
 // A small facet drawn as fill_facet and outline_facet draw it.
 //
@@ -423,7 +516,8 @@ void describe_small_cells()
     const int y_divisions = plot_setup.y_divisions;
     // Eight cells read nine points of a column and of the next, so a
     // column of at least eight cells is described eight at a time, its last
-    // eight overlapping those before when they do not come out even.
+    // eight overlapping those before when they do not come out even; with
+    // AVX2 a column of at least sixteen, sixteen at a time in the same way.
     const int cells = y_divisions - 1;
     for (int i = 0; i + 1 < plot_setup.x_divisions; ++i) {
         const int column = i * y_divisions;
@@ -435,6 +529,13 @@ void describe_small_cells()
             }
             continue;
         }
+#if defined(PLOT3D_WIDE_LANES)
+        if (cells >= 16 && use_wide_lanes()) {
+            for (int j = 0; j + 16 <= cells; j += 16) describe_sixteen(column + j, y_divisions);
+            if (cells % 16 != 0) describe_sixteen(column + cells - 16, y_divisions);
+            continue;
+        }
+#endif
         for (int j = 0; j + 8 <= cells; j += 8) describe_eight(column + j, y_divisions);
         if (cells % 8 != 0) describe_eight(column + cells - 8, y_divisions);
     }

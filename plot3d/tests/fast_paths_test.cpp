@@ -426,12 +426,12 @@ TEST_P(SmallFacetRows, RandomFacetsUpToEightPixelsDrawAsThePlainRoutines)
 
 TEST_P(SmallFacetRows, CellsDescribedTogetherDrawAsOneByOne)
 {
-    // Grids whose columns of cells come out even in eights, do not, and are
-    // shorter than eight; points near the screen, on it, and at the ends of
-    // the 16-bit range, where differences between corners wrap.
+    // Grids whose columns of cells come out even in sixteens and eights, do
+    // not, and are shorter than eight; points near the screen, on it, and at
+    // the ends of the 16-bit range, where differences between corners wrap.
     std::mt19937_64 random(5);
     const std::int16_t far_points[] = {-32768, 32767, -1, 320, 200};
-    for (const int y_divisions : {17, 12, 9, 5}) {
+    for (const int y_divisions : {33, 22, 17, 12, 9, 5}) {
         set_up_grid(storage, 6, y_divisions);
         for (int round = 0; round < 40; ++round) {
             const int n = grid_points();
