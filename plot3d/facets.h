@@ -46,11 +46,11 @@ void shade_cells();
 void describe_small_cells();
 bool draw_small_facet();
 bool draw_small_cell(int k);
-// fill_facet for the facet record when it is no wider than 8 columns, has
-// its corners on the screen and does not fold over; false, nothing drawn,
-// otherwise.
-bool fill_narrow_facet();
+// fill_facet and outline_facet for the facet record in one go when it is
+// no wider than 8 columns, has its corners on the screen and does not fold
+// over; false, nothing drawn, otherwise.
+bool draw_narrow_facet();
 // Every cell in painting order, each small one in one go and the others by
-// fill_narrow_facet or fill_facet, then outline_facet; the cell index of
+// draw_narrow_facet or else fill_facet and outline_facet; the cell index of
 // the last, or -1 when there is none.
 int paint_cells();

@@ -52,7 +52,9 @@ struct EdgeMasks {
     std::uint16_t zeros_before_outline[8];
     std::uint16_t outline[8];
 };
-alignas(16) EdgeMasks edge_masks[runs * runs];
+// One more, of zeros, so that four rows read from past the last one's
+// outline stay in the table (see draw_tall).
+alignas(16) EdgeMasks edge_masks[runs * runs + 1];
 // span_bytes[a][b]: 0xFF in bytes a..b of a box row, none when a > b.
 alignas(16) std::uint8_t span_bytes[box_width][box_width][box_width];
 bool tables_ready = false;
@@ -433,35 +435,119 @@ inline void draw_described(const SmallCell& cell, std::int16_t shade)
     if (cell.last_row >= 4) write_rows(_mm_unpackhi_epi8(mask, mask));
 }
 
-// The fill of a facet no wider than 8 columns but of any height, with its
-// corners on the screen, unfolded: fill_facet's spans, four rows at a time.
+// Rows of the box written in colour at the columns whose bits are set in
+// the low `rows` of four 16-bit lanes: by byte-masked stores with AVX-512,
+// else by a blend of 16 bytes a row.
+template <bool masked>
+inline void write_four_rows(std::uint8_t* at, __m128i bits, int rows, __m128i colour);
+
+template <>
+inline void write_four_rows<false>(std::uint8_t* at, __m128i bits, int rows, __m128i colour)
+{
+    // As draw_described spreads its rows: byte c of a row holds the byte of
+    // its lane with bit c % 8 for column c.
+    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i bytes = _mm_unpacklo_epi8(bits, bits);
+    const __m128i first_two = _mm_unpacklo_epi16(bytes, bytes);
+    const __m128i last_two = _mm_unpackhi_epi16(bytes, bytes);
+    const __m128i spread[4] = {_mm_unpacklo_epi32(first_two, first_two), _mm_unpackhi_epi32(first_two, first_two),
+                               _mm_unpacklo_epi32(last_two, last_two), _mm_unpackhi_epi32(last_two, last_two)};
+    for (int row = 0; row < rows; ++row, at += pc::screen_width)
+        write_box_row(at, _mm_cmpeq_epi8(_mm_and_si128(spread[row], bit), bit), colour);
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+template <>
+__attribute__((target("avx512bw,avx512vl"))) inline void write_four_rows<true>(std::uint8_t* at, __m128i bits, int rows,
+                                                                               __m128i colour)
+{
+    alignas(16) std::uint16_t row_bits[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(row_bits), bits);
+    for (int row = 0; row < rows; ++row, at += pc::screen_width) _mm_mask_storeu_epi8(at, row_bits[row], colour);
+}
+#endif
+
+// 2^v in each lane, for v from 0 to 30: the single-precision number with
+// exponent v, truncated.
+inline __m128i powers_of_two(__m128i v)
+{
+    return _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(v, _mm_set1_epi32(127)), 23)));
+}
+
+// a where a lane of select is all ones, else b.
+inline __m128i pick(__m128i select, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(select, a), _mm_andnot_si128(select, b)); }
+
+// The pixels of a facet no wider than 8 columns but of any height, with its
+// corners on the screen, unfolded: fill_facet's spans and outline_facet's
+// lines, four rows at a time, each row as 16 bits from the box's left
+// column.  Both draw in the facet's shade only, so their union is the
+// facet's pixels.
 //
-// A crossing is x0 + floor(p / rise) with p = run * (row - y0), as for the
-// small facets (|p| < 7 * 200, |rise| < 200).  In single precision p is
-// exact, p / rise is rounded by less than 1.4e3 * 2^-24 < 1e-4, and adding
-// x0 (below 512) rounds by less than 2^-15; a quotient that is not whole
-// lies at least 1/|rise| > 5e-3 from a whole number, and a whole one is
-// exact, so the truncation of the sum, which is >= 0, is the crossing.
-// Without a fold each row between the top and bottom corner is crossed by
-// two edges, and the span runs from the smaller crossing to the larger.
-void fill_tall(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+// The fill: a crossing is x0 + floor(p / rise) with p = run * (row - y0),
+// as for the small facets (|p| < 7 * 200, |rise| < 200).  In single
+// precision p is exact, p / rise is rounded by less than 1.4e3 * 2^-24 <
+// 1e-4, and adding x0 (below 512) rounds by less than 2^-15; a quotient
+// that is not whole lies at least 1/|rise| > 5e-3 from a whole number, and
+// a whole one is exact, so the truncation of the sum, which is >= 0, is the
+// crossing.  Without a fold each row between the top and bottom corner is
+// crossed by two edges, and the span runs from the smaller crossing to the
+// larger.
+//
+// The outline: an edge that rises or falls 7 rows or fewer is a line of
+// the small facets' table (its outline mask, whose crossing bits are ends
+// of the fill's spans).  A longer one has dy > dx, and the canvas's line
+// routine steps it one row at a time: s steps from its first corner its
+// error term, starting at h = dy / 2, has gone below 0 m times and been
+// put back by dy each time, which keeps it in 0 .. dy - 1; so m is the
+// least that keeps h - s dx + m dy >= 0, m = ceil((s dx - h) / dy) =
+// floor(N / dy) with N = s dx - h + dy - 1, which is >= 0 and below 1,600;
+// the pixel is m columns on from x0 towards the other corner.  N / dy is
+// found in single precision as the crossings are, with the same margins.
+template <bool masked>
+void draw_tall(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
 {
     __m128 x0[4], y0[4], run[4], rise[4], low[4], high[4];
+    // The long edges: their steps towards the other corner's column, dx,
+    // dy, and N at s = 0.
+    __m128 toward[4], dx[4], dy[4], n_start[4];
+    int long_edges[4], long_count = 0;
+    // The short ones: their outline masks, top rows and columns from the
+    // box's left.
+    const std::uint16_t* short_outline[4];
+    int short_top[4], short_shift[4], short_count = 0;
     for (int e = 0; e < 4; ++e) {
         const int f = (e + 1) % 4;
+        const int run_e = x[f] - x[e], rise_e = y[f] - y[e];
+        const int upper = y[e] < y[f] ? y[e] : y[f];
         x0[e] = _mm_set1_ps(static_cast<float>(x[e]));
         y0[e] = _mm_set1_ps(static_cast<float>(y[e]));
-        run[e] = _mm_set1_ps(static_cast<float>(x[f] - x[e]));
-        rise[e] = _mm_set1_ps(static_cast<float>(y[f] - y[e]));
-        low[e] = _mm_set1_ps(static_cast<float>(y[e] < y[f] ? y[e] : y[f]));
+        run[e] = _mm_set1_ps(static_cast<float>(run_e));
+        rise[e] = _mm_set1_ps(static_cast<float>(rise_e));
+        low[e] = _mm_set1_ps(static_cast<float>(upper));
         high[e] = _mm_set1_ps(static_cast<float>(y[e] < y[f] ? y[f] : y[e]));
+        const int height = rise_e < 0 ? -rise_e : rise_e;
+        if (height <= max_run) {
+            short_outline[short_count] = edge_masks[(run_e + max_run) * runs + rise_e + max_run].outline;
+            short_top[short_count] = upper;
+            short_shift[short_count++] = (x[e] < x[f] ? x[e] : x[f]) - left;
+            continue;
+        }
+        toward[long_count] = _mm_set1_ps(run_e < 0 ? -1.0f : 1.0f);
+        dx[long_count] = _mm_set1_ps(static_cast<float>(run_e < 0 ? -run_e : run_e));
+        dy[long_count] = _mm_set1_ps(static_cast<float>(height));
+        n_start[long_count] = _mm_set1_ps(static_cast<float>(height - 1 - height / 2));
+        long_edges[long_count++] = e;
     }
     // Far beyond any column, and still an int when truncated.
     const __m128 none_from = _mm_set1_ps(1000.0f), none_to = _mm_set1_ps(-1000.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
     const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
     const __m128i origin = _mm_set1_epi32(left);
+    // Column 16 is past the box: its bit is dropped when the rows are
+    // packed into 16 bits.
+    const __m128i past_box = _mm_set1_epi32(16), before_box = _mm_set1_epi32(-1), one = _mm_set1_epi32(1);
     std::uint8_t* screen = screen_memory();
-    for (int first = min_y + 1; first <= max_y; first += 4) {
+    for (int first = min_y; first <= max_y; first += 4) {
         const __m128 row = _mm_add_ps(_mm_set1_ps(static_cast<float>(first)), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f));
         __m128 from = none_from, to = none_to;
         for (int e = 0; e < 4; ++e) {
@@ -471,23 +557,53 @@ void fill_tall(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int l
             from = _mm_min_ps(from, _mm_or_ps(_mm_and_ps(crosses, crossing), _mm_andnot_ps(crosses, none_from)));
             to = _mm_max_ps(to, _mm_or_ps(_mm_and_ps(crosses, crossing), _mm_andnot_ps(crosses, none_to)));
         }
-        alignas(16) std::int32_t span_from[4], span_to[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(span_from), _mm_sub_epi32(_mm_cvttps_epi32(from), origin));
-        _mm_store_si128(reinterpret_cast<__m128i*>(span_to), _mm_sub_epi32(_mm_cvttps_epi32(to), origin));
-        const int rows = max_y - first < 3 ? max_y - first + 1 : 4;
-        for (int r = 0; r < rows; ++r) {
-            const __m128i lit = _mm_load_si128(reinterpret_cast<const __m128i*>(span_bytes[span_from[r]][span_to[r]]));
-            write_box_row(screen + (first + r) * pc::screen_width + left, lit, colour);
+        // The span's columns from..to as bits 2^(to + 1) - 2^from; a row
+        // that no edge crosses has from past the box and to before it.
+        __m128i span_from = _mm_sub_epi32(_mm_cvttps_epi32(from), origin);
+        __m128i span_to = _mm_sub_epi32(_mm_cvttps_epi32(to), origin);
+        span_from = pick(_mm_cmpgt_epi32(span_from, past_box), past_box, span_from);
+        span_to = pick(_mm_cmplt_epi32(span_to, before_box), before_box, span_to);
+        const __m128i past_to = _mm_add_epi32(span_to, one);
+        __m128i bits = _mm_and_si128(_mm_cmpgt_epi32(past_to, span_from),
+                                     _mm_sub_epi32(powers_of_two(past_to), powers_of_two(span_from)));
+        for (int l = 0; l < long_count; ++l) {
+            const int e = long_edges[l];
+            const __m128 steps = _mm_andnot_ps(sign, _mm_sub_ps(row, y0[e]));
+            const __m128 m = _mm_div_ps(_mm_add_ps(_mm_mul_ps(steps, dx[l]), n_start[l]), dy[l]);
+            const __m128i column = _mm_sub_epi32(
+                _mm_cvttps_epi32(_mm_add_ps(x0[e], _mm_mul_ps(toward[l], _mm_cvtepi32_ps(_mm_cvttps_epi32(m))))), origin);
+            const __m128i on_edge = _mm_castps_si128(_mm_and_ps(_mm_cmple_ps(low[e], row), _mm_cmple_ps(row, high[e])));
+            bits = _mm_or_si128(bits, powers_of_two(pick(on_edge, column, past_box)));
         }
+        for (int t = 0; t < short_count; ++t) {
+            // The four rows from the edge's row first - top, which may lie
+            // before its first (the zeros before the mask) or past its last
+            // (the zeros that begin the next edge's masks, or the table's
+            // last entry of zeros).
+            const int line_row = first - short_top[t];
+            if (line_row < -3 || line_row >= box_size) continue;
+            const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(short_outline[t] + line_row));
+            bits = _mm_or_si128(bits, _mm_sll_epi32(_mm_unpacklo_epi16(four, _mm_setzero_si128()), _mm_cvtsi32_si128(short_shift[t])));
+        }
+        // Each row's low 16 bits, sign-extended so that the packing keeps
+        // them.
+        const __m128i row_bits = _mm_srai_epi32(_mm_slli_epi32(bits, 16), 16);
+        const int rows = max_y - first < 3 ? max_y - first + 1 : 4;
+        write_four_rows<masked>(screen + first * pc::screen_width + left, _mm_packs_epi32(row_bits, row_bits), rows, colour);
     }
 }
 
 } // namespace
 #endif
 
-bool fill_narrow_facet()
-{
 #if defined(__SSE2__)
+namespace {
+
+// draw_tall for the facet record, when it is no wider than 8 columns, has
+// its corners on the screen and does not fold.
+template <bool masked>
+bool draw_narrow_with()
+{
     int x[4], y[4];
     for (int c = 0; c < 4; ++c) x[c] = facet.corner_x[c], y[c] = facet.corner_y[c];
     int min_x = x[0], max_x = x[0], min_y = y[0], max_y = y[0];
@@ -501,9 +617,25 @@ bool fill_narrow_facet()
         folds(y))
         return false;
     if (!tables_ready) prepare_tables();
-    fill_tall(x, y, min_y, max_y, box_left(min_x));
+    draw_tall<masked>(x, y, min_y, max_y, box_left(min_x));
     mark_screen_changed();
     return true;
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+__attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_narrow_masked() { return draw_narrow_with<true>(); }
+#endif
+
+} // namespace
+#endif
+
+bool draw_narrow_facet()
+{
+#if defined(PLOT3D_MASKED_ROWS)
+    if (use_masked_rows()) return draw_narrow_masked();
+#endif
+#if defined(__SSE2__)
+    return draw_narrow_with<false>();
 #else
     return false;
 #endif
@@ -609,7 +741,10 @@ int paint_cells_with()
         last = k;
         if (draw_cell_if_small<masked>(k)) continue;
         facet.shade = cell_shade[k];
-        if (!fill_narrow_facet()) fill_facet();
+#if defined(__SSE2__)
+        if (draw_narrow_with<masked>()) continue;
+#endif
+        fill_facet();
         outline_facet();
     }
     return last;

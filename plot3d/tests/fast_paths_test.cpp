@@ -476,15 +476,10 @@ TEST_P(SmallFacetRows, CellsDescribedTogetherDrawAsOneByOne)
     }
 }
 
-TEST_F(SmallFacets, NarrowFacetsOfAnyHeightFillAsThePlainRoutines)
+TEST_P(SmallFacetRows, NarrowFacetsOfAnyHeightDrawAsThePlainRoutines)
 {
     // Up to 9 columns wide, so that some are one too wide, and up to the
     // screen's height, at places that include every edge of the screen.
-    auto narrow = [] {
-        if (!fill_narrow_facet()) return false;
-        outline_facet();
-        return true;
-    };
     std::mt19937_64 random(11);
     int drawn = 0, refused = 0;
     for (int round = 0; round < 20000; ++round) {
@@ -495,7 +490,7 @@ TEST_F(SmallFacets, NarrowFacetsOfAnyHeightFillAsThePlainRoutines)
             corner[2 * c] = left + static_cast<int>(random() % static_cast<unsigned>(width));
             corner[2 * c + 1] = top + static_cast<int>(random() % static_cast<unsigned>(height));
         }
-        if (check(corner, static_cast<int>(random() % 256), narrow)) {
+        if (check(corner, static_cast<int>(random() % 256), draw_narrow_facet)) {
             ++drawn;
         } else {
             ++refused;
