@@ -104,22 +104,6 @@ inline void write_box_row(std::uint8_t* at, __m128i lit, __m128i colour)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_andnot_si128(lit, bytes), _mm_and_si128(lit, colour)));
 }
 
-#if defined(PLOT3D_MASKED_ROWS)
-// The box's eight rows written with byte-masked stores, each row's lane of
-// the mask being the mask of its 16 bytes (bit c for byte c): only the
-// facet's pixels are written, and nothing is read.  The rows below the
-// facet have a mask of 0 and write nothing; all eight lie on the screen.
-// The last four are written only when the facet reaches them.
-__attribute__((target("avx512bw,avx512vl"))) inline void write_masked_rows(std::uint8_t* at, __m128i mask, __m128i colour,
-                                                                           int last_row)
-{
-    alignas(16) std::uint16_t rows[box_size];
-    _mm_store_si128(reinterpret_cast<__m128i*>(rows), mask);
-    for (int row = 0; row < 4; ++row) _mm_mask_storeu_epi8(at + row * pc::screen_width, rows[row], colour);
-    if (last_row < 4) return;
-    for (int row = 4; row < box_size; ++row) _mm_mask_storeu_epi8(at + row * pc::screen_width, rows[row], colour);
-}
-#endif
 
 // What drawing a small facet needs, worked out for every cell of a view
 // before any is drawn, so that the drawing in painting order only loads
@@ -371,6 +355,39 @@ __attribute__((target("avx2"), flatten)) void describe_sixteen(int k, int y_divi
 
 void describe_eight(int k, int y_divisions) { describe_side_by_side<__m128i>(k, y_divisions); }
 
+// Rows of the box written in colour at the columns whose bits are set in
+// the low `rows` of four 16-bit lanes: by byte-masked stores with AVX-512,
+// which write only those bytes, else by a blend of 16 bytes a row.
+template <bool masked>
+inline void write_four_rows(std::uint8_t* at, __m128i bits, int rows, __m128i colour);
+
+template <>
+inline void write_four_rows<false>(std::uint8_t* at, __m128i bits, int rows, __m128i colour)
+{
+    // A row's lane is spread first over 4 bytes a byte, then 8, so that
+    // byte c holds the byte of the lane with bit c % 8 for column c.  The
+    // stores write all 16 bytes, as they were where no bit is set.
+    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i bytes = _mm_unpacklo_epi8(bits, bits);
+    const __m128i first_two = _mm_unpacklo_epi16(bytes, bytes);
+    const __m128i last_two = _mm_unpackhi_epi16(bytes, bytes);
+    const __m128i spread[4] = {_mm_unpacklo_epi32(first_two, first_two), _mm_unpackhi_epi32(first_two, first_two),
+                               _mm_unpacklo_epi32(last_two, last_two), _mm_unpackhi_epi32(last_two, last_two)};
+    for (int row = 0; row < rows; ++row, at += pc::screen_width)
+        write_box_row(at, _mm_cmpeq_epi8(_mm_and_si128(spread[row], bit), bit), colour);
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+template <>
+__attribute__((target("avx512bw,avx512vl"))) inline void write_four_rows<true>(std::uint8_t* at, __m128i bits, int rows,
+                                                                               __m128i colour)
+{
+    alignas(16) std::uint16_t row_bits[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(row_bits), bits);
+    for (int row = 0; row < rows; ++row, at += pc::screen_width) _mm_mask_storeu_epi8(at, row_bits[row], colour);
+}
+#endif
+
 // A small facet drawn as fill_facet and outline_facet draw it.
 //
 // Both draw only in the facet's shade, so the facet's pixels are the union
@@ -409,63 +426,14 @@ inline void draw_described(const SmallCell& cell, std::int16_t shade)
     }
     const __m128i mask = _mm_or_si128(crossed, outline);
 
-    // The box's rows, 16 bytes each, with the mask's bytes in the facet's
-    // shade: the first four always (the mask is 0 below the facet), and the
-    // other four when the facet reaches them.  A row's lane is spread first
-    // over 4 bytes a byte, then 8, so that byte c holds the byte of the
-    // lane with bit c % 8 for column c.
+    // The box's rows with the mask's bits in the facet's shade: the first
+    // four always (the mask is 0 below the facet), and the other four when
+    // the facet reaches them.
     const __m128i colour = _mm_set1_epi8(static_cast<char>(shade));
     std::uint8_t* at = screen_memory() + cell.start;
-#if defined(PLOT3D_MASKED_ROWS)
-    if constexpr (masked) {
-        write_masked_rows(at, mask, colour, cell.last_row);
-        return;
-    }
-#endif
-    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-    auto write_rows = [&](__m128i four_rows) {
-        const __m128i first_two = _mm_unpacklo_epi16(four_rows, four_rows);
-        const __m128i last_two = _mm_unpackhi_epi16(four_rows, four_rows);
-        const __m128i spread[4] = {_mm_unpacklo_epi32(first_two, first_two), _mm_unpackhi_epi32(first_two, first_two),
-                                   _mm_unpacklo_epi32(last_two, last_two), _mm_unpackhi_epi32(last_two, last_two)};
-        for (int row = 0; row < 4; ++row, at += pc::screen_width)
-            write_box_row(at, _mm_cmpeq_epi8(_mm_and_si128(spread[row], bit), bit), colour);
-    };
-    write_rows(_mm_unpacklo_epi8(mask, mask));
-    if (cell.last_row >= 4) write_rows(_mm_unpackhi_epi8(mask, mask));
+    write_four_rows<masked>(at, mask, 4, colour);
+    if (cell.last_row >= 4) write_four_rows<masked>(at + 4 * pc::screen_width, _mm_unpackhi_epi64(mask, mask), 4, colour);
 }
-
-// Rows of the box written in colour at the columns whose bits are set in
-// the low `rows` of four 16-bit lanes: by byte-masked stores with AVX-512,
-// else by a blend of 16 bytes a row.
-template <bool masked>
-inline void write_four_rows(std::uint8_t* at, __m128i bits, int rows, __m128i colour);
-
-template <>
-inline void write_four_rows<false>(std::uint8_t* at, __m128i bits, int rows, __m128i colour)
-{
-    // As draw_described spreads its rows: byte c of a row holds the byte of
-    // its lane with bit c % 8 for column c.
-    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-    const __m128i bytes = _mm_unpacklo_epi8(bits, bits);
-    const __m128i first_two = _mm_unpacklo_epi16(bytes, bytes);
-    const __m128i last_two = _mm_unpackhi_epi16(bytes, bytes);
-    const __m128i spread[4] = {_mm_unpacklo_epi32(first_two, first_two), _mm_unpackhi_epi32(first_two, first_two),
-                               _mm_unpacklo_epi32(last_two, last_two), _mm_unpackhi_epi32(last_two, last_two)};
-    for (int row = 0; row < rows; ++row, at += pc::screen_width)
-        write_box_row(at, _mm_cmpeq_epi8(_mm_and_si128(spread[row], bit), bit), colour);
-}
-
-#if defined(PLOT3D_MASKED_ROWS)
-template <>
-__attribute__((target("avx512bw,avx512vl"))) inline void write_four_rows<true>(std::uint8_t* at, __m128i bits, int rows,
-                                                                               __m128i colour)
-{
-    alignas(16) std::uint16_t row_bits[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(row_bits), bits);
-    for (int row = 0; row < rows; ++row, at += pc::screen_width) _mm_mask_storeu_epi8(at, row_bits[row], colour);
-}
-#endif
 
 // 2^v in each lane, for v from 0 to 30: the single-precision number with
 // exponent v, truncated.
