@@ -359,17 +359,17 @@ void sum_bucket_counts(int buckets)
     unsigned sum = 0;
 #if defined(__SSE2__)
     // Eight at a time: each lane adds the lanes before it in three shifted
-    // adds, then the sum of every group before.
+    // adds, then the sum of every group before, which grows by the group's
+    // last lane, spread over all eight, in one add a group.
     __m128i carry = _mm_setzero_si128();
     for (; b + 8 <= buckets + 1; b += 8) {
         __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(bucket_start + b));
         x = _mm_add_epi16(x, _mm_slli_si128(x, 2));
         x = _mm_add_epi16(x, _mm_slli_si128(x, 4));
         x = _mm_add_epi16(x, _mm_slli_si128(x, 8));
-        x = _mm_add_epi16(x, carry);
-        _mm_store_si128(reinterpret_cast<__m128i*>(bucket_start + b), x);
-        carry = _mm_shufflehi_epi16(x, 0xFF);
-        carry = _mm_unpackhi_epi64(carry, carry);
+        _mm_store_si128(reinterpret_cast<__m128i*>(bucket_start + b), _mm_add_epi16(x, carry));
+        const __m128i last = _mm_shufflehi_epi16(x, 0xFF);
+        carry = _mm_add_epi16(carry, _mm_unpackhi_epi64(last, last));
     }
     sum = static_cast<unsigned>(_mm_cvtsi128_si32(carry)) & 0xFFFF;
 #endif
