@@ -386,8 +386,12 @@ void bucket_positions(const WordLayout& layout, int n)
 {
     const int shift = layout.bucket_shift;
     std::memset(bucket_start, 0, sizeof(std::uint16_t) * static_cast<std::size_t>(layout.buckets + 1));
+    // Unrolled four times, the loops' own counting and tests weigh less
+    // beside the work on each entry: measured a few per cent quicker.
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) ++bucket_start[(unsorted_words[k] >> shift) + 1];
     sum_bucket_counts(layout.buckets);
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) bucketed_positions[bucket_start[unsorted_words[k] >> shift]++] = static_cast<std::uint16_t>(k);
 }
 
