@@ -9,11 +9,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "plot3d/depth_sort.h"
+#include "plot3d/lanes.h"
 #include "plot3d/plot_state.h"
 
 namespace {
@@ -132,18 +130,25 @@ struct WordLayout {
     int buckets;
 };
 
+// The words by starting position.
 std::uint64_t unsorted_words[fast_capacity];
-// Two zeros stand before the sorted words, so that the insertion sort needs
-// no test for the start.
-std::uint64_t word_store[fast_capacity + 2];
-std::uint64_t* const sorted_words = word_store + 2;
-// sort_i in the low half, sort_j in the high, by starting position.
-std::uint32_t unsorted_ij[fast_capacity];
+// The starting positions in bucket order.
+std::uint16_t bucketed_positions[fast_capacity];
 // Two buckets a point at most; counts and starts never pass fast_capacity,
 // and the prefix sum reads whole groups of eight.
 alignas(16) std::uint16_t bucket_start[2 * fast_capacity + 16];
-double sorted_key[fast_capacity];
-std::uint32_t sorted_ij[fast_capacity];
+// The words and the entries in sorted order.  Two zeros stand before the
+// words, so that the insertion sort needs no test for the start.
+std::uint64_t word_store[fast_capacity + 2];
+std::uint64_t* const sorted_words = word_store + 2;
+// Two places before the gathered entries too, for the first steps, which
+// gather the zeros.
+double key_store[fast_capacity + 2];
+double* const sorted_key = key_store + 2;
+std::int16_t i_store[fast_capacity + 2];
+std::int16_t* const sorted_i = i_store + 2;
+std::int16_t j_store[fast_capacity + 2];
+std::int16_t* const sorted_j = j_store + 2;
 
 // A double's bits as an unsigned number that orders as the doubles do, for
 // every double but NaN: a negative one has every bit flipped, so that a
@@ -164,16 +169,49 @@ struct KeyRange {
     bool numbers; // no NaN; lo and hi mean nothing otherwise
 };
 
-KeyRange key_range(const double* key, int n)
+// The passes over the keys take them four at a time with AVX2 where the
+// processor has it (wide), else two at a time (pairs), and the scalar loop
+// takes the rest.  Each way finds the same numbers: the words are the same
+// integer operations lane by lane, the check the same comparisons, and the
+// smallest and largest key the same numbers whichever order a minimum or
+// maximum meets the keys in, but for the zero a minimum keeps, which
+// make_layout makes no matter, and NaN, which only clears numbers.
+
+#if defined(PLOT3D_WIDE_LANES)
+// key_range for keys 0 .. k - 1, k the most whole groups of eight, in two
+// groups of four lanes so that the chains of minimum and maximum do not
+// wait on each other; range holds key 0 on the way in.  Returns k.
+__attribute__((target("avx2"))) int key_range_wide(const double* key, int n, KeyRange& range)
 {
-    double lo = key[0], hi = key[0];
-    bool numbers = true;
+    __m256d lo0 = _mm256_set1_pd(range.lo), lo1 = lo0, hi0 = lo0, hi1 = lo0, unordered = _mm256_setzero_pd();
     int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256d a = _mm256_loadu_pd(key + k), b = _mm256_loadu_pd(key + k + 4);
+        lo0 = _mm256_min_pd(lo0, a);
+        lo1 = _mm256_min_pd(lo1, b);
+        hi0 = _mm256_max_pd(hi0, a);
+        hi1 = _mm256_max_pd(hi1, b);
+        unordered = _mm256_or_pd(unordered, _mm256_or_pd(_mm256_cmp_pd(a, a, _CMP_UNORD_Q), _mm256_cmp_pd(b, b, _CMP_UNORD_Q)));
+    }
+    double lanes[8];
+    _mm256_storeu_pd(lanes, _mm256_min_pd(lo0, lo1));
+    _mm256_storeu_pd(lanes + 4, _mm256_max_pd(hi0, hi1));
+    for (int l = 0; l < 4; ++l) {
+        range.lo = lanes[l] < range.lo ? lanes[l] : range.lo;
+        range.hi = lanes[4 + l] > range.hi ? lanes[4 + l] : range.hi;
+    }
+    range.numbers = _mm256_movemask_pd(unordered) == 0;
+    return k;
+}
+#endif
+
 #if defined(__SSE2__)
-    // Two pairs of lanes each, so that the chains of minimum and maximum do
-    // not wait on each other.  Which zero a minimum keeps does not matter:
-    // the caller takes a zero for both.
-    __m128d lo0 = _mm_set1_pd(lo), lo1 = lo0, hi0 = lo0, hi1 = lo0, unordered = _mm_setzero_pd();
+// key_range for keys 0 .. k - 1, k the most whole groups of four, in two
+// pairs of lanes.  Returns k.
+int key_range_pairs(const double* key, int n, KeyRange& range)
+{
+    __m128d lo0 = _mm_set1_pd(range.lo), lo1 = lo0, hi0 = lo0, hi1 = lo0, unordered = _mm_setzero_pd();
+    int k = 0;
     for (; k + 4 <= n; k += 4) {
         const __m128d a = _mm_loadu_pd(key + k), b = _mm_loadu_pd(key + k + 2);
         lo0 = _mm_min_pd(lo0, a);
@@ -185,17 +223,32 @@ KeyRange key_range(const double* key, int n)
     double lanes[4];
     _mm_storeu_pd(lanes, _mm_min_pd(lo0, lo1));
     _mm_storeu_pd(lanes + 2, _mm_max_pd(hi0, hi1));
-    lo = lanes[0] < lanes[1] ? lanes[0] : lanes[1];
-    hi = lanes[2] > lanes[3] ? lanes[2] : lanes[3];
-    numbers = _mm_movemask_pd(unordered) == 0;
+    range.lo = lanes[0] < lanes[1] ? lanes[0] : lanes[1];
+    range.hi = lanes[2] > lanes[3] ? lanes[2] : lanes[3];
+    range.numbers = _mm_movemask_pd(unordered) == 0;
+    return k;
+}
+#endif
+
+// The smallest and the largest key.  Which zero a minimum keeps does not
+// matter: make_layout takes a zero for both.
+KeyRange key_range(const double* key, int n)
+{
+    KeyRange range{key[0], key[0], true};
+    int k = 0;
+#if defined(PLOT3D_WIDE_LANES)
+    if (use_wide_lanes()) k = key_range_wide(key, n, range);
+#endif
+#if defined(__SSE2__)
+    if (k == 0) k = key_range_pairs(key, n, range);
 #endif
     for (; k < n; ++k) {
         const double value = key[k];
-        numbers &= value == value;
-        lo = value < lo ? value : lo;
-        hi = value > hi ? value : hi;
+        range.numbers &= value == value;
+        range.lo = value < range.lo ? value : range.lo;
+        range.hi = value > range.hi ? value : range.hi;
     }
-    return {lo, hi, numbers};
+    return range;
 }
 
 // False when the keys hold a NaN or are all one number.
@@ -219,47 +272,83 @@ bool make_layout(const KeyRange& range, int n, WordLayout& layout)
     return true;
 }
 
+// The word of key k, whose position is k: its key's distance below the
+// largest key, less the dropped bits, over k.
+std::uint64_t word_of(const WordLayout& layout, double key, int k)
+{
+    return (layout.high - ordered_bits(key)) >> layout.dropped_bits << position_bits | static_cast<unsigned>(k);
+}
+
 #if defined(__SSE2__)
-// make_words for keys k and k + 1, positions in the lanes of position.
+// word_of for keys k and k + 1, positions in the lanes of position.  Each
+// lane's sign is spread over it from its high half's, shifted, twice.
 __m128i two_words(const double* key, __m128i high, __m128i dropped, __m128i position)
 {
     const __m128i bits = _mm_castpd_si128(_mm_loadu_pd(key));
-    // Each lane's sign spread over it: the high half's, shifted, twice.
     const __m128i negative = _mm_shuffle_epi32(_mm_srai_epi32(bits, 31), _MM_SHUFFLE(3, 3, 1, 1));
     const __m128i ordered = _mm_xor_si128(bits, _mm_or_si128(negative, _mm_set1_epi64x(INT64_MIN)));
     return _mm_or_si128(_mm_slli_epi64(_mm_srl_epi64(_mm_sub_epi64(high, ordered), dropped), position_bits), position);
 }
-#endif
 
-// Each entry's word: its key's distance below the largest key, less the
-// dropped bits, over its starting position; and its sort_i and sort_j in
-// one number.
-void make_words(const WordLayout& layout, int n)
+// make_words for keys 0 .. k - 1, k the most whole groups of eight;
+// returns k.
+int make_words_pairs(const WordLayout& layout, int n)
 {
-    const double* key = surface_grid.sort_key;
-    const std::int16_t* sort_i = surface_grid.sort_i;
-    const std::int16_t* sort_j = surface_grid.sort_j;
-    int k = 0;
-#if defined(__SSE2__)
     const __m128i high = _mm_set1_epi64x(static_cast<long long>(layout.high));
     const __m128i dropped = _mm_cvtsi32_si128(layout.dropped_bits);
     const __m128i two = _mm_set1_epi64x(2);
     __m128i position = _mm_set_epi64x(1, 0);
+    int k = 0;
     for (; k + 8 <= n; k += 8) {
-        for (int h = 0; h < 8; h += 2) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(unsorted_words + k + h), two_words(key + k + h, high, dropped, position));
+        for (int h = k; h < k + 8; h += 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(unsorted_words + h), two_words(surface_grid.sort_key + h, high, dropped, position));
             position = _mm_add_epi64(position, two);
         }
-        const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sort_i + k));
-        const __m128i j = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sort_j + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(unsorted_ij + k), _mm_unpacklo_epi16(i, j));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(unsorted_ij + k + 4), _mm_unpackhi_epi16(i, j));
     }
+    return k;
+}
 #endif
-    for (; k < n; ++k) {
-        unsorted_words[k] = (layout.high - ordered_bits(key[k])) >> layout.dropped_bits << position_bits | static_cast<unsigned>(k);
-        unsorted_ij[k] = static_cast<std::uint16_t>(sort_i[k]) | static_cast<std::uint32_t>(static_cast<std::uint16_t>(sort_j[k])) << 16;
+
+#if defined(PLOT3D_WIDE_LANES)
+// two_words four lanes at a time: the same operations, lane by lane.
+__attribute__((target("avx2"))) __m256i four_words(const double* key, __m256i high, __m128i dropped, __m256i position)
+{
+    const __m256i bits = _mm256_castpd_si256(_mm256_loadu_pd(key));
+    const __m256i negative = _mm256_shuffle_epi32(_mm256_srai_epi32(bits, 31), _MM_SHUFFLE(3, 3, 1, 1));
+    const __m256i ordered = _mm256_xor_si256(bits, _mm256_or_si256(negative, _mm256_set1_epi64x(INT64_MIN)));
+    return _mm256_or_si256(_mm256_slli_epi64(_mm256_srl_epi64(_mm256_sub_epi64(high, ordered), dropped), position_bits), position);
+}
+
+// make_words for keys 0 .. k - 1, k the most whole groups of eight;
+// returns k.
+__attribute__((target("avx2"), flatten)) int make_words_wide(const WordLayout& layout, int n)
+{
+    const __m256i high = _mm256_set1_epi64x(static_cast<long long>(layout.high));
+    const __m128i dropped = _mm_cvtsi32_si128(layout.dropped_bits);
+    const __m256i four = _mm256_set1_epi64x(4);
+    __m256i position = _mm256_set_epi64x(3, 2, 1, 0);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        for (int h = k; h < k + 8; h += 4) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(unsorted_words + h), four_words(surface_grid.sort_key + h, high, dropped, position));
+            position = _mm256_add_epi64(position, four);
+        }
     }
+    return k;
+}
+#endif
+
+// Each entry's word, by its starting position.
+void make_words(const WordLayout& layout, int n)
+{
+    int k = 0;
+#if defined(PLOT3D_WIDE_LANES)
+    if (use_wide_lanes()) k = make_words_wide(layout, n);
+#endif
+#if defined(__SSE2__)
+    if (k == 0) k = make_words_pairs(layout, n);
+#endif
+    for (; k < n; ++k) unsorted_words[k] = word_of(layout, surface_grid.sort_key[k], k);
 }
 
 // bucket_start[b] becomes the sum of the counts before it, which stand one
@@ -270,17 +359,17 @@ void sum_bucket_counts(int buckets)
     unsigned sum = 0;
 #if defined(__SSE2__)
     // Eight at a time: each lane adds the lanes before it in three shifted
-    // adds, then the sum of every group before.
+    // adds, then the sum of every group before, which grows by the group's
+    // last lane, spread over all eight, in one add a group.
     __m128i carry = _mm_setzero_si128();
     for (; b + 8 <= buckets + 1; b += 8) {
         __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(bucket_start + b));
         x = _mm_add_epi16(x, _mm_slli_si128(x, 2));
         x = _mm_add_epi16(x, _mm_slli_si128(x, 4));
         x = _mm_add_epi16(x, _mm_slli_si128(x, 8));
-        x = _mm_add_epi16(x, carry);
-        _mm_store_si128(reinterpret_cast<__m128i*>(bucket_start + b), x);
-        carry = _mm_shufflehi_epi16(x, 0xFF);
-        carry = _mm_unpackhi_epi64(carry, carry);
+        _mm_store_si128(reinterpret_cast<__m128i*>(bucket_start + b), _mm_add_epi16(x, carry));
+        const __m128i last = _mm_shufflehi_epi16(x, 0xFF);
+        carry = _mm_add_epi16(carry, _mm_unpackhi_epi64(last, last));
     }
     sum = static_cast<unsigned>(_mm_cvtsi128_si32(carry)) & 0xFFFF;
 #endif
@@ -290,28 +379,30 @@ void sum_bucket_counts(int buckets)
     }
 }
 
-// A counting sort of the words by their buckets.
-void bucket_words(const WordLayout& layout, int n)
+// A counting sort of the starting positions by their words' buckets: two
+// bytes an entry go to the scattered places, where the words would be
+// eight; the insertion sort reads the words through them.
+void bucket_positions(const WordLayout& layout, int n)
 {
     const int shift = layout.bucket_shift;
     std::memset(bucket_start, 0, sizeof(std::uint16_t) * static_cast<std::size_t>(layout.buckets + 1));
+    // Unrolled four times, the loops' own counting and tests weigh less
+    // beside the work on each entry: measured a few per cent quicker.
+#pragma GCC unroll 4
     for (int k = 0; k < n; ++k) ++bucket_start[(unsorted_words[k] >> shift) + 1];
     sum_bucket_counts(layout.buckets);
-    for (int k = 0; k < n; ++k) {
-        const std::uint64_t word = unsorted_words[k];
-        sorted_words[bucket_start[word >> shift]++] = word;
-    }
+#pragma GCC unroll 4
+    for (int k = 0; k < n; ++k) bucketed_positions[bucket_start[unsorted_words[k] >> shift]++] = static_cast<std::uint16_t>(k);
 }
 
-// Moves words[m] down past every larger word before it, once the two words
-// before it are stored; returns how many it passed.  Kept out of line: with
-// it inline the compiler pairs the two stores and keeps the insertion
-// sort's registers in a vector, which costs more than the call.
-[[gnu::noinline]] int sink_word(std::uint64_t* words, int m, std::uint64_t before_last, std::uint64_t last)
+// Moves word down from words[m] past every larger word before it, once the
+// two words before it are stored; returns how many it passed.  Kept out of
+// line: with it inline the compiler pairs the two stores and keeps the
+// insertion sort's registers in a vector, which costs more than the call.
+[[gnu::noinline]] int sink_word(std::uint64_t* words, int m, std::uint64_t before_last, std::uint64_t last, std::uint64_t word)
 {
     words[m - 2] = before_last;
     words[m - 1] = last;
-    const std::uint64_t word = words[m];
     int p = m;
     while (words[p - 1] > word) {
         words[p] = words[p - 1];
@@ -321,21 +412,43 @@ void bucket_words(const WordLayout& layout, int n)
     return m - p;
 }
 
-// An insertion sort of the bucketed words, false after too many moves.  The
-// last two words so far stay in registers (a, then b before it), and so
-// does the one stored before them (c): a word no smaller than c takes one
-// of the last three places, found with minimum and maximum in place of
-// branches that would go either way; only a word below c takes the loop.
-bool insertion_sort_words(int n)
+// Entries first .. last in the sorted words' order, each from the starting
+// position in its word's low bits.
+void gather_entries(int first, int last)
 {
+    for (int m = first; m <= last; ++m) {
+        const auto position = static_cast<unsigned>(sorted_words[m] & position_mask);
+        sorted_key[m] = surface_grid.sort_key[position];
+        sorted_i[m] = surface_grid.sort_i[position];
+        sorted_j[m] = surface_grid.sort_j[position];
+    }
+}
+
+// An insertion sort of the words in bucket order into sorted_words, and the
+// entries gathered in that order; false after too many moves.  The last two
+// words so far stay in registers (a, then b before it), and so does the one
+// stored before them (c): a word no smaller than c takes one of the last
+// three places, found with minimum and maximum in place of branches that
+// would go either way; only a word below c takes the loop.  Each stored
+// word's entry is gathered at once, and gathered again wherever the loop
+// moves it, so that at the end every entry is its word's.
+bool sort_and_gather(int n)
+{
+    const double* key = surface_grid.sort_key;
+    const std::int16_t* sort_i = surface_grid.sort_i;
+    const std::int16_t* sort_j = surface_grid.sort_j;
     int moves_left = moves_per_entry * n;
     sorted_words[-2] = sorted_words[-1] = 0;
-    std::uint64_t a = sorted_words[0], b = 0, c = 0;
+    std::uint64_t a = unsorted_words[bucketed_positions[0]], b = 0, c = 0;
     for (int m = 1; m < n; ++m) {
-        const std::uint64_t word = sorted_words[m];
+        const std::uint64_t word = unsorted_words[bucketed_positions[m]];
         if (c > word) {
-            moves_left -= sink_word(sorted_words, m, b, a);
+            // The word passes c, at m - 3, so the moved words start there
+            // or lower.
+            const int moved = sink_word(sorted_words, m, b, a, word);
+            moves_left -= moved;
             if (moves_left < 0) return false;
+            gather_entries(m - moved, m - 2);
             a = sorted_words[m];
             b = sorted_words[m - 1];
             c = sorted_words[m - 2];
@@ -344,57 +457,67 @@ bool insertion_sort_words(int n)
         const std::uint64_t lowest = b < word ? b : word;
         const std::uint64_t a_or_word = a < word ? a : word;
         sorted_words[m - 2] = lowest;
+        const auto position = static_cast<unsigned>(lowest & position_mask);
+        sorted_key[m - 2] = key[position];
+        sorted_i[m - 2] = sort_i[position];
+        sorted_j[m - 2] = sort_j[position];
         c = lowest;
         b = b > a_or_word ? b : a_or_word;
         a = a > word ? a : word;
     }
     sorted_words[n - 2] = b;
     sorted_words[n - 1] = a;
+    gather_entries(n - 2, n - 1);
     return true;
 }
 
-// The entries in the words' order, true when every key is strictly smaller
-// than the one before.
-bool gather_sorted(int n)
+#if defined(PLOT3D_WIDE_LANES)
+// strictly_descending for the neighbours ending at keys 1 .. m - 1, four
+// pairs at a time; returns m.
+__attribute__((target("avx2"))) int strictly_descending_wide(const double* key, int n, bool& descending)
 {
-    const double* key = surface_grid.sort_key;
+    __m256d out_of_order = _mm256_setzero_pd();
+    int m = 1;
+    for (; m + 4 <= n; m += 4)
+        out_of_order = _mm256_or_pd(out_of_order, _mm256_cmp_pd(_mm256_loadu_pd(key + m - 1), _mm256_loadu_pd(key + m), _CMP_NGT_UQ));
+    descending = _mm256_movemask_pd(out_of_order) == 0;
+    return m;
+}
+#endif
+
+#if defined(__SSE2__)
+// The same, two pairs at a time.
+int strictly_descending_pairs(const double* key, int n, bool& descending)
+{
+    __m128d out_of_order = _mm_setzero_pd();
+    int m = 1;
+    for (; m + 2 <= n; m += 2) out_of_order = _mm_or_pd(out_of_order, _mm_cmpngt_pd(_mm_loadu_pd(key + m - 1), _mm_loadu_pd(key + m)));
+    descending = _mm_movemask_pd(out_of_order) == 0;
+    return m;
+}
+#endif
+
+// True when every key is strictly smaller than the one before.
+bool strictly_descending(const double* key, int n)
+{
     bool descending = true;
-    double previous = key[sorted_words[0] & position_mask];
-    sorted_key[0] = previous;
-    sorted_ij[0] = unsorted_ij[sorted_words[0] & position_mask];
-    for (int m = 1; m < n; ++m) {
-        const auto position = static_cast<int>(sorted_words[m] & position_mask);
-        const double value = key[position];
-        sorted_key[m] = value;
-        sorted_ij[m] = unsorted_ij[position];
-        descending &= previous > value;
-        previous = value;
-    }
+    int m = 1;
+#if defined(PLOT3D_WIDE_LANES)
+    if (use_wide_lanes()) m = strictly_descending_wide(key, n, descending);
+#endif
+#if defined(__SSE2__)
+    if (m == 1) m = strictly_descending_pairs(key, n, descending);
+#endif
+    for (; m < n; ++m) descending &= key[m - 1] > key[m];
     return descending;
 }
 
 void write_sorted(int n)
 {
-    std::memcpy(surface_grid.sort_key, sorted_key, sizeof(double) * static_cast<std::size_t>(n));
-    std::int16_t* sort_i = surface_grid.sort_i;
-    std::int16_t* sort_j = surface_grid.sort_j;
-    int m = 0;
-#if defined(__SSE2__)
-    for (; m + 8 <= n; m += 8) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sorted_ij + m));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sorted_ij + m + 4));
-        // Each half sign-extended to 32 bits, so that the packing, which
-        // saturates, keeps it as it is.
-        const __m128i i = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16), _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
-        const __m128i j = _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sort_i + m), i);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sort_j + m), j);
-    }
-#endif
-    for (; m < n; ++m) {
-        sort_i[m] = static_cast<std::int16_t>(sorted_ij[m] & 0xFFFF);
-        sort_j[m] = static_cast<std::int16_t>(sorted_ij[m] >> 16);
-    }
+    const auto count = static_cast<std::size_t>(n);
+    std::memcpy(surface_grid.sort_key, sorted_key, sizeof(double) * count);
+    std::memcpy(surface_grid.sort_i, sorted_i, sizeof(std::int16_t) * count);
+    std::memcpy(surface_grid.sort_j, sorted_j, sizeof(std::int16_t) * count);
 }
 
 } // namespace
@@ -403,20 +526,22 @@ void write_sorted(int n)
 // an order of non-increasing keys.  When every key is strictly larger than
 // the next (no tie, no -0 beside +0, no NaN, since a chain of strict > has
 // none of them), there is only one such order, so the two sorts agree entry
-// for entry.  gather_sorted checks exactly that on the keys themselves, and
-// only then are the grid's arrays written; a failed check leaves them for
-// the heap sort.  How the order was found does not enter the proof.
+// for entry.  strictly_descending checks exactly that on the gathered keys
+// themselves, and only then are the grid's arrays written; a failed check
+// leaves them for the heap sort.  How the order was found does not enter
+// the proof.
 //
 // How it is found, so that the check passes whenever it can: each entry
 // becomes one 64-bit word, its key's ordered_bits below the largest key's
 // in the high bits and its starting position in the low.  Words in
 // increasing order are keys in decreasing order: ordered_bits keeps the
 // keys' order, so the distance below the largest never decreases as the
-// key does, nor does it after dropping low bits.  A counting sort by the
-// words' top bits puts the buckets in order, and an insertion sort orders
-// each bucket.  Keys that differ only in the dropped bits (when the range
-// needs more than 51) come out in position order, which the check refuses
-// when it is the wrong one.
+// key does, nor does it after dropping low bits.  A counting sort of the
+// positions by the words' top bits puts the buckets in order, and an
+// insertion sort of the words read in that order orders each bucket, the
+// entries gathered behind it.  Keys that differ only in the dropped bits
+// (when the range needs more than 51) come out in position order, which the
+// check refuses when it is the wrong one.
 bool sort_distinct_keys()
 {
     const int n = grid_points();
@@ -424,8 +549,8 @@ bool sort_distinct_keys()
     WordLayout layout;
     if (!make_layout(key_range(surface_grid.sort_key, n), n, layout)) return false;
     make_words(layout, n);
-    bucket_words(layout, n);
-    if (!insertion_sort_words(n) || !gather_sorted(n)) return false;
+    bucket_positions(layout, n);
+    if (!sort_and_gather(n) || !strictly_descending(sorted_key, n)) return false;
     write_sorted(n);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "plot3d/depth_sort.h"
@@ -51,6 +52,20 @@ void point_at(GridStorage& storage)
         if (!same) return ::testing::AssertionFailure() << name << " differs";
     return ::testing::AssertionSuccess();
 }
+
+// A suite's cases twice: four lanes at a time where the processor has
+// AVX2, and two at a time.
+class LanesTest : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        wide_lanes_allowed = GetParam();
+        if (GetParam() && !use_wide_lanes()) GTEST_SKIP() << "no AVX2 here";
+    }
+    void TearDown() override { wide_lanes_allowed = true; }
+};
+
+std::string lanes_name(const testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Pairs"; }
 
 // ---------------------------------------------------------------------------
 // The sort.
@@ -98,7 +113,11 @@ void load_keys(GridStorage& storage, const std::vector<double>& keys)
     }
 }
 
-TEST(FastSort, GivesTheHeapSortsArraysForEveryKindOfKeys)
+class FastSort : public LanesTest {};
+
+INSTANTIATE_TEST_SUITE_P(Lanes, FastSort, testing::Values(true, false), lanes_name);
+
+TEST_P(FastSort, GivesTheHeapSortsArraysForEveryKindOfKeys)
 {
     std::mt19937_64 random(11);
     const Keys kinds[] = {Keys::distinct,  Keys::small_integers, Keys::signed_zeros, Keys::with_nan,
@@ -218,18 +237,9 @@ ViewAngles random_angles(std::mt19937_64& random)
 // Each case twice: four lanes at a time where the processor has AVX2 (and
 // the small facets' rows by masked stores where it has AVX-512), and two
 // at a time.
-class FastView : public testing::TestWithParam<bool> {
-protected:
-    void SetUp() override
-    {
-        wide_lanes_allowed = GetParam();
-        if (GetParam() && !use_wide_lanes()) GTEST_SKIP() << "no AVX2 here";
-    }
-    void TearDown() override { wide_lanes_allowed = true; }
-};
+class FastView : public LanesTest {};
 
-INSTANTIATE_TEST_SUITE_P(Lanes, FastView, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Pairs"; });
+INSTANTIATE_TEST_SUITE_P(Lanes, FastView, testing::Values(true, false), lanes_name);
 
 TEST_P(FastView, DrawsEveryRandomViewAsThePlainPhasesDo)
 {
