@@ -20,7 +20,12 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
+// Only a compiler that optimizes inlines what flatten asks for.  Without
+// it a template would stay a function of its own, compiled without AVX2,
+// and take the 256-bit vectors that the AVX2 helpers return otherwise than
+// they give them: wrong numbers.  So a build without optimization (-O0)
+// keeps to the SSE2 ways.
+#if defined(__x86_64__) && defined(__OPTIMIZE__)
 #define PLOT3D_WIDE_LANES 1
 // The small facets' rows written with AVX-512's byte-masked stores.
 #define PLOT3D_MASKED_ROWS 1
