@@ -528,8 +528,10 @@ void write_sorted(int n)
 // none of them), there is only one such order, so the two sorts agree entry
 // for entry.  strictly_descending checks exactly that on the gathered keys
 // themselves, and only then are the grid's arrays written; a failed check
-// leaves them for the heap sort.  How the order was found does not enter
-// the proof.
+// leaves them for the heap sort.  Each gathered entry is some entry's key,
+// sort_i and sort_j together, and n keys each smaller than the one before
+// are n different keys, so no entry can be gathered twice or missed.  How
+// the order was found does not enter the proof.
 //
 // How it is found, so that the check passes whenever it can: each entry
 // becomes one 64-bit word, its key's ordered_bits below the largest key's
