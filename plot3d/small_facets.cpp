@@ -143,6 +143,36 @@ bool folds(const int (&y)[4])
 // The box's left column for a facet whose leftmost is min_x.
 int box_left(int min_x) { return (min_x & ~7) < pc::screen_width - box_width ? (min_x & ~7) : pc::screen_width - box_width; }
 
+// The columns and rows that a facet's corners span.
+struct CornerBounds {
+    int min_x, max_x, min_y, max_y;
+};
+
+CornerBounds bounds_of(const int (&x)[4], const int (&y)[4])
+{
+    CornerBounds b{x[0], x[0], y[0], y[0]};
+    for (int c = 1; c < 4; ++c) {
+        b.min_x = x[c] < b.min_x ? x[c] : b.min_x;
+        b.max_x = x[c] > b.max_x ? x[c] : b.max_x;
+        b.min_y = y[c] < b.min_y ? y[c] : b.min_y;
+        b.max_y = y[c] > b.max_y ? y[c] : b.max_y;
+    }
+    return b;
+}
+
+// Whether every corner is on the program's screen and within 8 columns.
+bool narrow_on_screen(const CornerBounds& b)
+{
+    return b.min_x >= 0 && b.min_y >= 0 && b.max_x <= screen_limit_x() && b.max_y <= screen_limit_y() &&
+           b.max_x - b.min_x <= max_run;
+}
+
+// The facet record's corners.
+void facet_corners(int (&x)[4], int (&y)[4])
+{
+    for (int c = 0; c < 4; ++c) x[c] = facet.corner_x[c], y[c] = facet.corner_y[c];
+}
+
 // A facet with corners x[c], y[c], the plain way; the fields other than
 // small are left 0 when it is not drawn this way.
 //
@@ -152,20 +182,11 @@ int box_left(int min_x) { return (min_x & ~7) < pc::screen_width - box_width ? (
 // rows too; every pixel of the facet is in it.
 SmallCell describe(const int (&x)[4], const int (&y)[4])
 {
-    int min_x = x[0], max_x = x[0], min_y = y[0], max_y = y[0];
-    for (int c = 1; c < 4; ++c) {
-        min_x = x[c] < min_x ? x[c] : min_x;
-        max_x = x[c] > max_x ? x[c] : max_x;
-        min_y = y[c] < min_y ? y[c] : min_y;
-        max_y = y[c] > max_y ? y[c] : max_y;
-    }
+    const CornerBounds b = bounds_of(x, y);
     SmallCell cell{};
-    if (min_x < 0 || min_y < 0 || max_x > screen_limit_x() || max_y > screen_limit_y() || max_x - min_x > max_run ||
-        max_y - min_y > max_run)
-        return cell;
-    if (folds(y)) return cell;
-    const int left = box_left(min_x);
-    const int top = min_y < pc::screen_height - box_size ? min_y : pc::screen_height - box_size;
+    if (!narrow_on_screen(b) || b.max_y - b.min_y > max_run || folds(y)) return cell;
+    const int left = box_left(b.min_x);
+    const int top = b.min_y < pc::screen_height - box_size ? b.min_y : pc::screen_height - box_size;
     for (int e = 0; e < 4; ++e) {
         const int f = (e + 1) % 4;
         const int index = (x[f] - x[e] + max_run) * runs + y[f] - y[e] + max_run;
@@ -176,7 +197,7 @@ SmallCell describe(const int (&x)[4], const int (&y)[4])
         cell.across = static_cast<std::uint16_t>(cell.across | right << (4 * e));
     }
     cell.start = static_cast<std::uint16_t>(top * pc::screen_width + left);
-    cell.last_row = static_cast<std::uint16_t>(max_y - top);
+    cell.last_row = static_cast<std::uint16_t>(b.max_y - top);
     cell.small = 0xFFFF;
     return cell;
 }
@@ -573,19 +594,11 @@ template <bool masked>
 bool draw_narrow_with()
 {
     int x[4], y[4];
-    for (int c = 0; c < 4; ++c) x[c] = facet.corner_x[c], y[c] = facet.corner_y[c];
-    int min_x = x[0], max_x = x[0], min_y = y[0], max_y = y[0];
-    for (int c = 1; c < 4; ++c) {
-        min_x = x[c] < min_x ? x[c] : min_x;
-        max_x = x[c] > max_x ? x[c] : max_x;
-        min_y = y[c] < min_y ? y[c] : min_y;
-        max_y = y[c] > max_y ? y[c] : max_y;
-    }
-    if (min_x < 0 || min_y < 0 || max_x > screen_limit_x() || max_y > screen_limit_y() || max_x - min_x > max_run ||
-        folds(y))
-        return false;
+    facet_corners(x, y);
+    const CornerBounds b = bounds_of(x, y);
+    if (!narrow_on_screen(b) || folds(y)) return false;
     if (!tables_ready) prepare_tables();
-    draw_tall<masked>(x, y, min_y, max_y, box_left(min_x));
+    draw_tall<masked>(x, y, b.min_y, b.max_y, box_left(b.min_x));
     mark_screen_changed();
     return true;
 }
@@ -655,7 +668,7 @@ bool draw_small_facet()
 {
 #if defined(__SSE2__)
     int x[4], y[4];
-    for (int c = 0; c < 4; ++c) x[c] = facet.corner_x[c], y[c] = facet.corner_y[c];
+    facet_corners(x, y);
     const SmallCell cell = describe(x, y);
     if (!cell.small) return false;
     if (!tables_ready) prepare_tables();
