@@ -1,5 +1,5 @@
 #include "install/install_state.h"
-#include "pc/program.h"
+#include "pc/startup/program.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "pc/program.h"
+#include "pc/startup/program.h"
 #include "plot3d/plot_state.h"
 
 int main(int argc, char** argv)

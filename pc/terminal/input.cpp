@@ -7,7 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "pc/input/terminal_keys.h"
+#include "pc/keyboard/terminal_keys.h"
 #include "pc/terminal/restore.h"
 
 namespace pc::terminal {

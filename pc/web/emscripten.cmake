@@ -19,7 +19,7 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
 # cannot have (a controlling terminal, libpng, the native start-up), which
 # this folder replaces.
 file(GLOB pc_sources CONFIGURE_DEPENDS ${src}/pc/*.cpp ${src}/pc/dos/*.cpp ${src}/pc/input/*.cpp)
-list(FILTER pc_sources EXCLUDE REGEX "/pc/(program|png_frame|module_loader|terminal_loader|window_loader|input/terminal_keys)\\.cpp$")
+list(FILTER pc_sources EXCLUDE REGEX "/pc/(png_frame)\\.cpp$")
 # Of the terminal backend, the restore on the way out only, which the
 # console and the machine call.
 add_library(pc_web STATIC

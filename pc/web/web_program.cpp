@@ -2,7 +2,7 @@
 // (from the page's Module.arguments), the page as display, keyboard and
 // console with the text screen, and for the installer the sample disk as A: and the browser's
 // own drive as C:.
-#include "pc/program.h"
+#include "pc/startup/program.h"
 
 #include <emscripten.h>
 

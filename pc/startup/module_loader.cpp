@@ -1,4 +1,4 @@
-#include "pc/module_loader.h"
+#include "pc/startup/module_loader.h"
 
 #include <dlfcn.h>
 #include <filesystem>

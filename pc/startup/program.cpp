@@ -1,5 +1,5 @@
 // The start of either program: options, the display, the machine.
-#include "pc/program.h"
+#include "pc/startup/program.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,8 +22,8 @@
 #include "pc/terminal/restore.h"
 #include "pc/terminal/display.h"
 #include "pc/terminal/input.h"
-#include "pc/terminal_loader.h"
-#include "pc/window_loader.h"
+#include "pc/startup/terminal_loader.h"
+#include "pc/startup/window_loader.h"
 
 #ifndef PROJECT_VERSION
 #define PROJECT_VERSION "0"

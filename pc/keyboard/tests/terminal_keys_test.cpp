@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/input/terminal_keys.h"
+#include "pc/keyboard/terminal_keys.h"
 
 namespace {
 

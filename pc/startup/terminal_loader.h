@@ -9,7 +9,7 @@
 namespace pc {
 
 // The picture module's maker, or null with the reason in why_not: no
-// module where the program looks for it (pc/module_loader.h), or one that
+// module where the program looks for it (pc/startup/module_loader.h), or one that
 // cannot be loaded.
 terminal::OpenPicture load_terminal_picture(std::string& why_not);
 

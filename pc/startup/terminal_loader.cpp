@@ -1,6 +1,6 @@
-#include "pc/terminal_loader.h"
+#include "pc/startup/terminal_loader.h"
 
-#include "pc/module_loader.h"
+#include "pc/startup/module_loader.h"
 
 namespace pc {
 

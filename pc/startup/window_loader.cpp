@@ -1,8 +1,8 @@
-#include "pc/window_loader.h"
+#include "pc/startup/window_loader.h"
 
 #include <cstdlib>
 
-#include "pc/module_loader.h"
+#include "pc/startup/module_loader.h"
 
 namespace pc {
 namespace {

@@ -1,4 +1,4 @@
-#include "pc/input/terminal_keys.h"
+#include "pc/keyboard/terminal_keys.h"
 
 #include <string_view>
 #include <vector>
