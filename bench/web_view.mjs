@@ -28,7 +28,7 @@ const session = await openBrowser();
 let browserUs, transfers;
 try {
   const page = await session.browser.newPage();
-  await page.goto(`${session.site.url}bench.html`);
+  await page.goto(`${session.site.url}web_view.html`);
   await page.waitForFunction(() => window.timing.includes("view_us"), { timeout: 120000 });
   browserUs = microseconds(await page.evaluate(() => window.timing));
   await page.close();

@@ -82,9 +82,15 @@ target_sources(view_timing PRIVATE ${src}/plot3d/depth_sort.cpp ${src}/plot3d/fa
 target_compile_options(view_timing PRIVATE -ffp-contract=off)
 target_link_options(view_timing PRIVATE ${web_link_options})
 set_target_properties(view_timing PROPERTIES SUFFIX .js)
+add_custom_command(
+  OUTPUT ${WEB_OUTPUT_DIR}/web_view.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${src}/bench/web_view.html ${WEB_OUTPUT_DIR}/web_view.html
+  DEPENDS ${src}/bench/web_view.html
+  VERBATIM)
+add_custom_target(bench_page ALL DEPENDS ${WEB_OUTPUT_DIR}/web_view.html)
 
 # The page itself.
-set(page_files index.html page.css page.js zip.js bench.html)
+set(page_files index.html page.css page.js zip.js)
 set(page_outputs)
 foreach(name IN LISTS page_files)
   add_custom_command(
