@@ -13,6 +13,7 @@ if (!process.env.CHROMIUM) {
   process.env.CHROMIUM = found.stdout.trim();
 }
 const { openBrowser } = await import("../pc/web/tests/browser.mjs");
+const { serve } = await import("../web/serve.mjs");
 
 function microseconds(output) {
   const match = /view_us ([0-9.]+)/.exec(output);
@@ -24,16 +25,20 @@ const native = spawnSync(join(build, "bin", "view_timing"), { encoding: "utf8" }
 if (native.status !== 0) throw new Error(`view_timing: ${native.stderr}`);
 const nativeUs = microseconds(native.stdout);
 
+// The benchmark is built apart from the page (build/web-bench) and served
+// by a server of its own.
 const session = await openBrowser();
+const benchSite = await serve(join(build, "web-bench"));
 let browserUs, transfers;
 try {
   const page = await session.browser.newPage();
-  await page.goto(`${session.site.url}web_view.html`);
+  await page.goto(`${benchSite.url}web_view.html`);
   await page.waitForFunction(() => window.timing.includes("view_us"), { timeout: 120000 });
   browserUs = microseconds(await page.evaluate(() => window.timing));
   await page.close();
 
-  // Every byte a first visit loads, nothing cached (the server counts).
+  // Every byte a first visit loads, nothing cached, as the server sent it
+  // (compressed where the browser asks for it).
   transfers = {};
   for (const program of ["plot3d", "install"]) {
     const before = session.site.transferred();
@@ -45,6 +50,7 @@ try {
     await visit.close();
   }
 } finally {
+  benchSite.server.close();
   await session.close();
 }
 

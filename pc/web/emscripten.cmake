@@ -3,7 +3,9 @@
 # the native ones, the page around them, and the sample disk preloaded as
 # drive A:.  No SDL, libpng or terminal; the page is the display.
 #
-#   WEB_OUTPUT_DIR   where the page goes (the native build's web/)
+#   WEB_OUTPUT_DIR   where the page goes (the native build's web/); the
+#                    benchmark goes beside it, into web-bench/, so the
+#                    served folder holds the page and nothing else
 #   WEB_DISK_DIR     the sample disk the native build made
 #   WEB_FONT_DIR     where the native build generated the font tables
 foreach(variable WEB_OUTPUT_DIR WEB_DISK_DIR WEB_FONT_DIR)
@@ -75,19 +77,21 @@ target_link_options(install_program PRIVATE ${web_link_options} ${preload})
 set_target_properties(install_program PROPERTIES OUTPUT_NAME install SUFFIX .js LINK_DEPENDS "${disk_paths}")
 
 # A view timed in the browser, beside the same source built natively.
+get_filename_component(web_bench_dir ${WEB_OUTPUT_DIR} DIRECTORY)
+set(web_bench_dir ${web_bench_dir}/web-bench)
 add_executable(view_timing ${src}/bench/view_timing.cpp)
 target_link_libraries(view_timing PRIVATE pc_web)
 target_sources(view_timing PRIVATE ${src}/plot3d/depth_sort.cpp ${src}/plot3d/facets.cpp ${src}/plot3d/perspective.cpp
   ${src}/plot3d/plot_state.cpp ${src}/plot3d/screen_fit.cpp ${src}/plot3d/services.cpp ${src}/plot3d/small_facets.cpp ${src}/plot3d/surface.cpp)
 target_compile_options(view_timing PRIVATE -ffp-contract=off)
 target_link_options(view_timing PRIVATE ${web_link_options})
-set_target_properties(view_timing PROPERTIES SUFFIX .js)
+set_target_properties(view_timing PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${web_bench_dir})
 add_custom_command(
-  OUTPUT ${WEB_OUTPUT_DIR}/web_view.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${src}/bench/web_view.html ${WEB_OUTPUT_DIR}/web_view.html
+  OUTPUT ${web_bench_dir}/web_view.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${src}/bench/web_view.html ${web_bench_dir}/web_view.html
   DEPENDS ${src}/bench/web_view.html
   VERBATIM)
-add_custom_target(bench_page ALL DEPENDS ${WEB_OUTPUT_DIR}/web_view.html)
+add_custom_target(bench_page ALL DEPENDS ${web_bench_dir}/web_view.html)
 
 # The page itself.
 set(page_files index.html page.css page.js zip.js)
