@@ -60,5 +60,5 @@ if (process.argv.includes("--plain")) {
   console.log(`page transfer: plot3d ${transfers.plot3d} bytes, install ${transfers.install} bytes`);
 } else {
   console.log(`| one view of 8,192 points in headless Chromium (WebAssembly) | ${browserUs.toFixed(0)} µs | the same source built natively: ${nativeUs.toFixed(0)} µs | ${(browserUs / nativeUs).toFixed(2)} |`);
-  console.log(`| the page's transfer, uncompressed | plot3d ${kib(transfers.plot3d)}, install ${kib(transfers.install)} | | |`);
+  console.log(`| the page's first visit, compressed | plot3d ${kib(transfers.plot3d)}, install ${kib(transfers.install)} | | |`);
 }
