@@ -183,6 +183,10 @@ function programEnded(status) {
 
 function start(program) {
   pageState.program = program;
+  // The style sheet shows the stage and this program's guide from here, so
+  // the screen is fitted to the stage again, as after any change of size.
+  document.body.dataset.program = program;
+  window.dispatchEvent(new Event("resize"));
   document.getElementById(`choose-${program}`).classList.add("current");
   document.title = `${program} - plot3d and install`;
   setStatus(`${programs[program]} is loading…`);

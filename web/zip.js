@@ -1,5 +1,9 @@
 // A ZIP archive of stored (uncompressed) entries: local headers, the data,
 // the central directory and its end record, as APPNOTE describes them.
+// Written here because Debian's node-jszip carries only its CommonJS
+// sources for Node, no build for a page, and bundling one would take a
+// bundler and shims for Node's streams into the build; the archives on C:
+// are ZIPs already, so deflating them again would gain next to nothing.
 "use strict";
 
 const Zip = (() => {
