@@ -5,6 +5,10 @@
 //            path and install; the page lists the native tree, the ZIP of C:
 //            holds its files byte for byte, and a reload keeps them
 //   idle     a waiting screen keeps the main thread under 5% busy
+//   page     the first page says what each program is and what to type,
+//            the suggested dialogue draws a picture, and at 1280 x 800 the
+//            screen, the program's guide and drive C: are all in view
+//   transfer a first visit comes compressed, a reload costs only 304s
 // Usage: node browser_test.mjs CASE, with the environment that ctest sets.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -208,7 +212,154 @@ async function idleCase(session) {
   console.log("ok: every waiting screen keeps the main thread under 5% busy");
 }
 
-const cases = { plot3d: plotterCase, install: installerCase, idle: idleCase };
+// The box of the element matching selector, and whether it lies wholly in
+// the viewport.
+async function placed(page, selector) {
+  return page.$eval(selector, (element) => {
+    const box = element.getBoundingClientRect();
+    const inView = box.width > 0 && box.height > 0 && box.left >= 0 && box.top >= 0 &&
+                   box.right <= window.innerWidth && box.bottom <= window.innerHeight;
+    return { left: box.left, top: box.top, right: box.right, bottom: box.bottom, inView };
+  });
+}
+
+function apart(a, b) {
+  return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+}
+
+async function pageCase(session) {
+  const page = await session.browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  await page.goto(`${session.site.url}index.html`, { waitUntil: "load" });
+  const text = await page.evaluate(() => document.body.innerText);
+  const says = [
+    ["what the plotter draws", /plot3d draws a shaded picture of one fixed surface/],
+    ["the grid's limit", /at least 2 each, and they multiply to at most 8,192 points/],
+    ["what to type", /Smallest value for x\?  -1\nLargest value for x\?  1\n/],
+    ["how a picture ends", /Any key ends the picture; y at “Again \(y or n\)\?”/],
+    ["what the installer does", /install copies a product's archives from its disk \(drive A:\) to the hard disk, drive C:/],
+    ["how to drive it", /Tick the archives[^]*click OK[^]*Edit the target directory[^]*Esc or Quit leaves/],
+  ];
+  for (const [what, pattern] of says) assert.match(text, pattern, `the first page says ${what}`);
+  for (const program of ["plot3d", "install"]) {
+    const link = await page.$eval(`#about-${program} .start a`, (a) => [a.textContent, a.getAttribute("href")]);
+    assert.equal(link[1], `?program=${program}`, `${program}'s description starts it`);
+    assert.ok((await placed(page, `#about-${program}`)).inView, `${program}'s description is in view`);
+  }
+  const dialogue = await page.$eval("#about-plot3d .dialogue", (pre) => pre.textContent);
+  await page.close();
+  console.log("ok: before a program is chosen, the page says what each one is and how to use it");
+
+  // The dialogue as the page suggests it, typed answer by answer after the
+  // prompt it stands beside, ends in a picture.
+  const plotter = await openPage(session, "?program=plot3d");
+  await plotter.page.setViewport({ width: 1280, height: 800 });
+  const exchanges = dialogue.split("\n").map((line) => /^(.*\?)  (\S+)$/.exec(line));
+  assert.equal(exchanges.filter((exchange) => !exchange).length, 0, `every line is a prompt and a reply:\n${dialogue}`);
+  for (const [index, [, prompt, reply]] of exchanges.entries()) {
+    const escaped = prompt.replace(/[()?]/g, "\\$&");
+    await waitForText(plotter.page, new RegExp(`${escaped} *$`));
+    if (index < exchanges.length - 1) await typeKeys(plotter.page, `${reply}\n`);
+    else await andScreen(plotter.page, () => typeKeys(plotter.page, `${reply}\n`));
+  }
+  assert.equal(await plotter.page.evaluate(() => window.pageState.mode), "graphics");
+  const guide = await placed(plotter.page, "#about-plot3d .dialogue");
+  const screen = await placed(plotter.page, "#screen");
+  assert.ok(guide.inView && screen.inView && apart(guide, screen), `the dialogue ${JSON.stringify(guide)} beside the screen ${JSON.stringify(screen)}`);
+  assert.ok(await plotter.page.$eval("#about-plot3d .dialogue", (pre) => pre.scrollWidth <= pre.clientWidth), "the dialogue's lines are not cut");
+  assert.equal(await plotter.page.$eval("#about-install", (element) => element.offsetParent), null, "the installer's guide is hidden");
+  assert.deepEqual(plotter.problems, []);
+  await plotter.page.close();
+  console.log(`ok: the page's dialogue (${exchanges.length} answers) draws a picture, and it shows beside the screen`);
+
+  const installer = await openPage(session, "?program=install");
+  await installer.page.setViewport({ width: 1280, height: 800 });
+  await installer.page.waitForFunction(() => document.querySelectorAll("#files li").length > 0);
+  const drive = await placed(installer.page, "#drive");
+  const canvas = await placed(installer.page, "#screen");
+  assert.ok(drive.inView && canvas.inView && apart(drive, canvas), `drive C: ${JSON.stringify(drive)} beside the screen ${JSON.stringify(canvas)}`);
+  assert.equal(await installer.page.$eval("#about-plot3d", (element) => element.offsetParent), null, "the plotter's guide is hidden");
+  assert.deepEqual(installer.problems, []);
+  await installer.page.close();
+  console.log("ok: at 1280 x 800 the installer's screen and drive C: are both in view, side by side");
+}
+
+// Every response a visit's tab received, from Chromium's own network log:
+// the path, the status on the wire (a revalidated file's response reads
+// 200, the copy from the cache; the status the server sent comes apart),
+// the encoding and the bytes it took on the wire.
+async function networkLog(page) {
+  const cdp = await page.createCDPSession();
+  await cdp.send("Network.enable");
+  const log = new Map();
+  const entry = (requestId) => {
+    if (!log.has(requestId)) log.set(requestId, { path: null, status: null, encoding: "", bytes: null });
+    return log.get(requestId);
+  };
+  cdp.on("Network.responseReceived", ({ requestId, response }) => {
+    entry(requestId).path = new URL(response.url).pathname;
+  });
+  cdp.on("Network.responseReceivedExtraInfo", ({ requestId, statusCode, headers }) => {
+    const lower = Object.fromEntries(Object.entries(headers).map(([key, value]) => [key.toLowerCase(), value]));
+    Object.assign(entry(requestId), { status: statusCode, encoding: lower["content-encoding"] || "" });
+  });
+  cdp.on("Network.loadingFinished", ({ requestId, encodedDataLength }) => {
+    entry(requestId).bytes = encodedDataLength;
+  });
+  const complete = (item) => item.path !== null && item.status !== null && item.bytes !== null;
+  return {
+    clear: () => log.clear(),
+    // Once every response has been read to its end.
+    async entries() {
+      for (let waited = 0; ![...log.values()].every(complete) && waited < 10000; waited += 50) await sleep(50);
+      return [...log.values()];
+    },
+  };
+}
+
+async function transferCase(session) {
+  const webDir = requireEnv("WEB_DIR");
+  const total = (entries) => entries.reduce((sum, entry) => sum + entry.bytes, 0);
+  for (const program of ["plot3d", "install"]) {
+    const visitor = await session.browser.createBrowserContext();
+    const page = await visitor.newPage();
+    const problems = [];
+    page.on("pageerror", (error) => problems.push(`uncaught: ${error.message}`));
+    const log = await networkLog(page);
+    const visit = async (go) => {
+      log.clear();
+      await go();
+      await page.waitForFunction(() => window.pageState && window.pageState.running, { timeout: 60000 });
+      return log.entries();
+    };
+
+    const first = await visit(() => page.goto(`${session.site.url}index.html?program=${program}`, { waitUntil: "load" }));
+    const files = first.map((entry) => ({ ...entry, size: statSync(join(webDir, entry.path)).size }));
+    assert.ok(files.some((entry) => entry.path === `/${program}.wasm`), first.map((entry) => entry.path).join(" "));
+    for (const entry of files) {
+      assert.equal(entry.status, 200, entry.path);
+      // Below a kilobyte gzip may cost more than it saves.
+      if (entry.size > 1024) assert.match(entry.encoding, /^(gzip|br)$/, `${entry.path} came compressed`);
+    }
+    const raw = files.reduce((sum, entry) => sum + entry.size, 0);
+    const sent = total(first);
+    assert.ok(sent < raw, `the first visit took ${sent} bytes for ${raw} bytes of files`);
+    console.log(`${program}: first visit ${(sent / 1024).toFixed(0)} KiB on the wire for ${(raw / 1024).toFixed(0)} KiB of files`);
+
+    // A reload asks for every file again and gets "not modified" for each.
+    const again = await visit(() => page.reload({ waitUntil: "load" }));
+    assert.deepEqual(again.map((entry) => entry.path).sort(), first.map((entry) => entry.path).sort());
+    for (const entry of again) assert.equal(entry.status, 304, `${entry.path} on the reload`);
+    const resent = total(again);
+    assert.ok(resent < sent / 50, `the reload took ${resent} bytes, the first visit ${sent}`);
+    console.log(`${program}: reload ${resent} bytes, all ${again.length} files answered 304`);
+    assert.deepEqual(problems, []);
+    await visitor.close();
+  }
+  console.log("ok: a first visit comes compressed and a reload fetches almost nothing");
+}
+
+const cases = { plot3d: plotterCase, install: installerCase, idle: idleCase, page: pageCase, transfer: transferCase };
 const name = process.argv[2];
 if (!cases[name]) {
   console.error(`usage: browser_test.mjs ${Object.keys(cases).join("|")}`);
