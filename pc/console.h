@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/keyboard/terminal_keys.h"
+
 namespace pc {
 
 class TextScreen;
@@ -55,7 +57,9 @@ public:
     // Drops the rest of the current line.
     void discard_input();
 
-    // One key: from a terminal without Enter; from a pipe or a file the next
+    // One key: from a terminal without Enter, an extended key (a function or
+    // cursor key, Alt with a key) as 0 and then its scan code on the next
+    // call; from a pipe or a file the next
     // unread character of the current line, or else the first character of
     // the next line, so that discard_input() then drops the rest of the key's
     // own line.  -1 at the end of the input.  The echo, when asked for,
@@ -105,6 +109,11 @@ private:
 
     std::string line_;
     std::size_t line_pos_ = 0;
+
+    // A terminal's keys come in escape sequences, read one byte at a time so
+    // that a line read after a key finds the rest of the input unread.
+    keyboard::TerminalKeyDecoder terminal_keys_;
+    std::optional<int> terminal_scan_; // of an extended key whose 0 was read
 
     std::string buffer_;
     std::size_t buffer_pos_ = 0;
