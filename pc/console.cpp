@@ -114,7 +114,12 @@ bool Console::read_real(double& field) { return read_number(field, parse_real); 
 
 bool Console::read_int(std::int16_t& field) { return read_number(field, parse_int16); }
 
-void Console::discard_input() { line_pos_ = line_.size(); }
+void Console::discard_input()
+{
+    line_pos_ = line_.size();
+    terminal_scan_.reset();
+    if (keyboard_) keyboard_->drop_pending_scan();
+}
 
 bool Console::skip_to_number()
 {

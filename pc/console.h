@@ -28,6 +28,8 @@ public:
     // One key without Enter, -1 at the end of input; an extended key gives
     // 0, then its scan code.
     virtual int read_key() = 0;
+    // Drops the scan code of an extended key whose 0 was read.
+    virtual void drop_pending_scan() {}
 };
 
 // A decimal number at the start of text, as "%lf" and "%d" read one:
@@ -54,7 +56,8 @@ public:
     bool read_real(double& field);
     bool read_int(std::int16_t& field);
 
-    // Drops the rest of the current line.
+    // Drops the rest of the current line, and the scan code of an extended
+    // key whose 0 was read.
     void discard_input();
 
     // One key: from a terminal without Enter, an extended key (a function or

@@ -178,6 +178,12 @@ int Machine::get_key(bool echo)
     return echo_key(press->code, echo);
 }
 
+void Machine::discard_input()
+{
+    pending_scan_.reset();
+    console_.discard_input();
+}
+
 int Machine::echo_key(int key, bool echo)
 {
     if (echo && key >= 32 && key != 127) console_.write(std::string(1, static_cast<char>(key)));
