@@ -28,7 +28,9 @@ public:
     // One key without Enter, -1 at the end of input; an extended key gives
     // 0, then its scan code.
     virtual int read_key() = 0;
-    // Drops the scan code of an extended key whose 0 was read.
+    // The scan code of an extended key whose 0 was read, until it is read.
+    virtual std::optional<int> pending_scan() const { return std::nullopt; }
+    // Drops it.
     virtual void drop_pending_scan() {}
 };
 
@@ -69,6 +71,10 @@ public:
     // shows printable characters only.  While a terminal is quiet,
     // while_waiting is called every quarter of a second and after signals.
     int read_key(bool echo, const std::function<void()>& while_waiting = {});
+
+    // The scan code the next read_key gives, of an extended key whose 0 it
+    // gave last.
+    std::optional<int> pending_scan() const { return keyboard_ ? keyboard_->pending_scan() : terminal_scan_; }
 
     // Whether a key can be read without waiting, after waiting up to
     // timeout_ms; a terminal is put in raw mode for it.  The end of a pipe

@@ -162,8 +162,8 @@ PageDisplay::~PageDisplay()
 
 EM_BOOL PageDisplay::on_key(int, const EmscriptenKeyboardEvent* event, void* self)
 {
-    const auto press = pc_key_for(
-        PageKey{event->key, event->code, event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0});
+    const auto press = pc_key_for(PageKey{event->key, event->code, event->shiftKey != 0, event->ctrlKey != 0,
+                                          event->altKey != 0, event->metaKey != 0});
     if (!press) return false;
     static_cast<PageDisplay*>(self)->events_.key(*press);
     page_wake();

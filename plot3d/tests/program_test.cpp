@@ -237,9 +237,14 @@ TEST(Program, AKeyOfSeveralBytesEndsThePictureAloneOnATerminal)
     const struct {
         const char* name;
         const char* bytes;
-    } keys[] = {{"F1", "\x1bOP"}, {"Up", "\x1b[A"}, {"Alt+2", "\x1b" "2"}, {"Esc", "\x1b"}};
+        const char* recorded;
+    } keys[] = {{"F1", "\x1bOP", "ext 59\n"},
+                {"Up", "\x1b[A", "ext 72\n"},
+                {"Alt+2", "\x1b" "2", "ext 121\n"},
+                {"Esc", "\x1b", "key 27\n"}};
     for (const auto& key : keys) {
-        pc::testing::PtySession session({PLOT3D_BINARY, "--display=none"});
+        const fs::path recording = scratch("several-bytes") / "keys";
+        pc::testing::PtySession session({PLOT3D_BINARY, "--display=none", "--record=" + recording.string()});
         ASSERT_TRUE(session.started());
         ASSERT_TRUE(session.read_until("Smallest value for x?  ")) << session.seen();
         session.type("-1 1 -1 1 8 8\n30 45\n");
@@ -254,6 +259,9 @@ TEST(Program, AKeyOfSeveralBytesEndsThePictureAloneOnATerminal)
         session.type("n");
         EXPECT_EQ(session.wait(), 0) << key.name << session.seen().substr(asked);
         EXPECT_EQ(session.seen().find("Rotation about", asked), std::string::npos) << key.name;
+        // Recorded as the one key it was.
+        EXPECT_EQ(slurp(recording), std::string(key.recorded) + "key 110\n")
+            << key.name;
     }
 }
 
