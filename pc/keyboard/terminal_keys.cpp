@@ -1,6 +1,7 @@
 #include "pc/keyboard/terminal_keys.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pc::keyboard {
@@ -135,8 +136,7 @@ void TerminalKeyDecoder::feed(std::uint8_t byte)
             state_ = State::escape;
             return;
         }
-        if (alt_prefix_) deliver(HostKey{Key::escape}); // two Escs, then a byte
-        alt_prefix_ = false;
+        if (std::exchange(alt_prefix_, false)) keys_.push_back(KeyPress{esc, 0}); // Esc, then Alt with the byte
         if (auto key = byte_key(byte)) deliver(HostKey{key->key, key->modifiers | alt});
         return;
     case State::csi:

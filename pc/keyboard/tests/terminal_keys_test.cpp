@@ -73,6 +73,7 @@ TEST(TerminalKeyDecoder, DecodesBytesAndSequences)
         // Alt goes before Shift, as on the PC; Ctrl with Alt gives nothing.
         {"a\x1b!\x1b\r\x1b\x7f" "b\x1b\x01", {ch('a'), ext(120), ext(28), ext(14), ch('b')}},
         {"\x1b\x1b[A\x1b\x1bOP\x1b\x1b[3~", {ext(152), ext(104), ext(163)}}, // Alt with a sequence
+        {"\x1b\x1bx", {ch(27), ext(45)}},
         // A control byte cuts a sequence short and still counts.
         {"\x1b[1\r", {ch(13)}},
         {"\x1b[1\x1b[B", {ext(80)}},
