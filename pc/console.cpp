@@ -1,9 +1,11 @@
 #include "pc/console.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 #include "pc/lost_output.h"
 #include "pc/terminal/restore.h"
@@ -112,7 +114,12 @@ bool Console::read_real(double& field) { return read_number(field, parse_real); 
 
 bool Console::read_int(std::int16_t& field) { return read_number(field, parse_int16); }
 
-void Console::discard_input() { line_pos_ = line_.size(); }
+void Console::discard_input()
+{
+    line_pos_ = line_.size();
+    terminal_scan_.reset();
+    if (keyboard_) keyboard_->drop_pending_scan();
+}
 
 bool Console::skip_to_number()
 {
@@ -180,6 +187,7 @@ int Console::read_key(bool echo, const std::function<void()>& while_waiting)
 // A terminal gives the key itself, without Enter.
 int Console::next_key(const std::function<void()>& while_waiting)
 {
+    if (terminal_scan_) return read_terminal_key(while_waiting);
     if (line_pos_ < line_.size()) return static_cast<unsigned char>(line_[line_pos_++]);
     if (input_is_terminal_ && buffer_pos_ == buffer_.size()) return read_terminal_key(while_waiting);
     if (!next_line()) return -1;
@@ -189,6 +197,7 @@ int Console::next_key(const std::function<void()>& while_waiting)
 bool Console::key_ready(int timeout_ms)
 {
     if (line_pos_ < line_.size() || buffer_pos_ < buffer_.size() || input_ended_) return true;
+    if (terminal_scan_ || terminal_keys_.has_key()) return true;
     if (input_is_terminal_) terminal::enter_raw_mode(input_fd_);
     pollfd request{input_fd_, POLLIN, 0};
     return poll(&request, 1, timeout_ms) > 0;
@@ -196,23 +205,40 @@ bool Console::key_ready(int timeout_ms)
 
 int Console::read_terminal_key(const std::function<void()>& while_waiting)
 {
+    if (terminal_scan_) return *std::exchange(terminal_scan_, std::nullopt);
+    // A lone Esc is the Esc key once nothing has followed it for this long;
+    // while a sequence is half read the terminal is asked more often.
+    constexpr auto lone_escape_wait = std::chrono::milliseconds(50);
+    constexpr int quiet_wait_ms = 250;
+    constexpr int sequence_wait_ms = 5;
     terminal::enter_raw_mode(input_fd_);
-    int key = -1;
-    for (;;) {
+    auto last_byte = std::chrono::steady_clock::now();
+    std::optional<KeyPress> key = terminal_keys_.take_key();
+    bool ended = false;
+    while (!key && !ended) {
         pollfd request{input_fd_, POLLIN, 0};
-        const int ready = poll(&request, 1, 250);
+        const int ready = poll(&request, 1, terminal_keys_.waiting() ? sequence_wait_ms : quiet_wait_ms);
         if (ready > 0) {
             unsigned char byte;
             const ssize_t got = ::read(input_fd_, &byte, 1);
-            if (got == 1) key = byte;
-            if (got == 1 || got == 0 || errno != EINTR) break;
+            if (got == 1) {
+                terminal_keys_.feed(byte);
+                last_byte = std::chrono::steady_clock::now();
+            } else if (got == 0 || errno != EINTR) {
+                ended = true;
+            }
         } else if (ready < 0 && errno != EINTR) {
-            break;
+            ended = true;
         }
-        if (while_waiting) while_waiting();
+        if (terminal_keys_.waiting() && (ended || std::chrono::steady_clock::now() - last_byte > lone_escape_wait))
+            terminal_keys_.flush();
+        key = terminal_keys_.take_key();
+        if (!key && !ended && ready <= 0 && !terminal_keys_.waiting() && while_waiting) while_waiting();
     }
     terminal::leave_raw_mode();
-    return key;
+    if (!key) return -1;
+    if (key->code == 0) terminal_scan_ = key->scan;
+    return key->code;
 }
 
 void Console::end_of_input()

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/keyboard/terminal_keys.h"
+
 namespace pc {
 
 class TextScreen;
@@ -26,6 +28,10 @@ public:
     // One key without Enter, -1 at the end of input; an extended key gives
     // 0, then its scan code.
     virtual int read_key() = 0;
+    // The scan code of an extended key whose 0 was read, until it is read.
+    virtual std::optional<int> pending_scan() const { return std::nullopt; }
+    // Drops it.
+    virtual void drop_pending_scan() {}
 };
 
 // A decimal number at the start of text, as "%lf" and "%d" read one:
@@ -52,16 +58,23 @@ public:
     bool read_real(double& field);
     bool read_int(std::int16_t& field);
 
-    // Drops the rest of the current line.
+    // Drops the rest of the current line, and the scan code of an extended
+    // key whose 0 was read.
     void discard_input();
 
-    // One key: from a terminal without Enter; from a pipe or a file the next
+    // One key: from a terminal without Enter, an extended key (a function or
+    // cursor key, Alt with a key) as 0 and then its scan code on the next
+    // call; from a pipe or a file the next
     // unread character of the current line, or else the first character of
     // the next line, so that discard_input() then drops the rest of the key's
     // own line.  -1 at the end of the input.  The echo, when asked for,
     // shows printable characters only.  While a terminal is quiet,
     // while_waiting is called every quarter of a second and after signals.
     int read_key(bool echo, const std::function<void()>& while_waiting = {});
+
+    // The scan code the next read_key gives, of an extended key whose 0 it
+    // gave last.
+    std::optional<int> pending_scan() const { return keyboard_ ? keyboard_->pending_scan() : terminal_scan_; }
 
     // Whether a key can be read without waiting, after waiting up to
     // timeout_ms; a terminal is put in raw mode for it.  The end of a pipe
@@ -105,6 +118,11 @@ private:
 
     std::string line_;
     std::size_t line_pos_ = 0;
+
+    // A terminal's keys come in escape sequences, read one byte at a time so
+    // that a line read after a key finds the rest of the input unread.
+    keyboard::TerminalKeyDecoder terminal_keys_;
+    std::optional<int> terminal_scan_; // of an extended key whose 0 was read
 
     std::string buffer_;
     std::size_t buffer_pos_ = 0;

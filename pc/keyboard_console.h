@@ -35,6 +35,8 @@ public:
     // Nothing once the source has closed.
     std::optional<std::string> read_line() override;
     int read_key() override;
+    std::optional<int> pending_scan() const override { return pending_scan_; }
+    void drop_pending_scan() override { pending_scan_.reset(); }
 
 private:
     std::optional<KeyPress> next_key();

@@ -167,15 +167,28 @@ int Machine::get_key(bool echo)
         terminal::leave_raw_mode();
     }
     if (!press) {
+        const bool scan_of_recorded_key = console_.pending_scan().has_value();
         const int key = console_.read_key(echo, [this] {
             if (graphics_ && terminal::take_redraw()) display_->present(screen_, pointer());
         });
-        if (recorder_ && key >= 0) recorder_->key(KeyPress{static_cast<std::uint8_t>(key), 0});
+        // An extended key is recorded once, as the key it is, when its 0 is
+        // read.
+        if (recorder_ && key >= 0 && !scan_of_recorded_key) {
+            const auto scan = key == 0 ? console_.pending_scan() : std::nullopt;
+            recorder_->key(scan ? KeyPress{0, static_cast<std::uint8_t>(*scan)}
+                                : KeyPress{static_cast<std::uint8_t>(key), 0});
+        }
         return key;
     }
     if (recorder_) recorder_->key(*press);
     if (press->code == 0) pending_scan_ = press->scan;
     return echo_key(press->code, echo);
+}
+
+void Machine::discard_input()
+{
+    pending_scan_.reset();
+    console_.discard_input();
 }
 
 int Machine::echo_key(int key, bool echo)

@@ -74,6 +74,9 @@ public:
     // Waits for one key on the console; in mode 19 the screen is saved as a
     // frame (when it changed) and presented first.  -1 at the end of input.
     int get_key(bool echo);
+    // Drops the console's buffered, unread input, the scan code of an
+    // extended key whose 0 was read included.
+    void discard_input();
 
     // Keyboard and mouse as a polling program reads them; both return at
     // once.  Without an input device there are no keys and no mouse.

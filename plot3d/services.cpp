@@ -16,7 +16,7 @@ void write_text(const char* text) { pc::machine().console().write(text); }
 void flush_output() { pc::machine().console().flush(); }
 void read_real(double& field) { pc::machine().console().read_real(field); }
 void read_int(std::int16_t& field) { pc::machine().console().read_int(field); }
-void discard_input() { pc::machine().console().discard_input(); }
+void discard_input() { pc::machine().discard_input(); }
 int get_key() { return pc::machine().get_key(false); }
 int get_key_echo() { return pc::machine().get_key(true); }
 

@@ -1,6 +1,7 @@
 // Keys of a PC keyboard out of the bytes a terminal in raw mode sends:
 // characters, and the escape sequences of cursor, editing and function
-// keys turned into the BIOS's extended keys (code 0 and a scan code).
+// keys with their modifiers (xterm, VT220, rxvt, the Linux console), as
+// the PC's keyboard table gives them.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,9 @@
 #include <string>
 
 #include "pc/input_device.h"
+#include "pc/keyboard/pc_keyboard.h"
 
-namespace pc::input {
+namespace pc::keyboard {
 
 // An xterm SGR mouse report (mode 1006): the 0-based cell under the
 // pointer and the buttons held after it, in the bits of MouseState.
@@ -32,6 +34,7 @@ public:
     bool waiting() const { return state_ != State::ground; }
 
     std::optional<KeyPress> take_key();
+    bool has_key() const { return !keys_.empty(); }
     std::optional<TerminalMouse> take_mouse();
 
 private:
@@ -41,14 +44,16 @@ private:
     void finish_csi(std::uint8_t final_byte);
     void finish_ss3(std::uint8_t final_byte);
     void finish_mouse(std::uint8_t final_byte);
-    void extended(std::uint8_t scan) { keys_.push_back(KeyPress{0, scan}); }
+    // The key as the PC gives it, with Alt when an Esc came before it.
+    void deliver(HostKey key);
 
     State state_ = State::ground;
     std::string parameters_; // of the sequence being read, without its final byte
     int skip_ = 0;           // raw bytes of an old-style mouse report still to drop
+    bool alt_prefix_ = false; // ESC ESC: Alt with the sequence that follows
     int mouse_buttons_ = 0;
     std::deque<KeyPress> keys_;
     std::deque<TerminalMouse> mice_;
 };
 
-} // namespace pc::input
+} // namespace pc::keyboard

@@ -84,7 +84,7 @@ private:
     int input_fd_;
     bool with_mouse_;
     std::shared_ptr<const Placement> placement_;
-    input::TerminalKeyDecoder decoder_;
+    keyboard::TerminalKeyDecoder decoder_;
     MouseState mouse_;
     std::chrono::steady_clock::time_point last_byte_;
     bool ended_ = false;

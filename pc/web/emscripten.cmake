@@ -20,7 +20,7 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
 # The platform as the native build compiles it, less what a browser tab
 # cannot have (a controlling terminal, libpng, the native start-up), which
 # this folder replaces.
-file(GLOB pc_sources CONFIGURE_DEPENDS ${src}/pc/*.cpp ${src}/pc/dos/*.cpp ${src}/pc/input/*.cpp)
+file(GLOB pc_sources CONFIGURE_DEPENDS ${src}/pc/*.cpp ${src}/pc/dos/*.cpp ${src}/pc/input/*.cpp ${src}/pc/keyboard/*.cpp)
 list(FILTER pc_sources EXCLUDE REGEX "/pc/(png_frame)\\.cpp$")
 # Of the terminal backend, the restore on the way out only, which the
 # console and the machine call.
@@ -32,7 +32,6 @@ add_library(pc_web STATIC
   ${WEB_FONT_DIR}/font_glyphs_8.cpp
   ${WEB_FONT_DIR}/font_glyphs_16.cpp
   web_display.cpp
-  web_events.cpp
   web_keys.cpp
   web_program.cpp
   web_stubs.cpp

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pc/font/text_image.h"
-#include "pc/web/web_events.h"
+#include "pc/keyboard/event_queue.h"
 #include "pc/web/web_keys.h"
 
 namespace {
@@ -121,7 +121,10 @@ private:
     BlinkPhase blink_phase() const;
     int until_blink_changes() const;
 
-    WebEvents events_;
+    keyboard::EventQueue events_;
+    // Where the mouse was last seen over the screen; the middle of the
+    // screen before then.
+    MouseState position_{160, 100, 0};
     PageInput input_{*this};
     std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(screen_bytes * 4);
     std::vector<std::uint32_t> text_cursor_on_ = std::vector<std::uint32_t>(text_image_width * text_image_height);
@@ -159,7 +162,8 @@ PageDisplay::~PageDisplay()
 
 EM_BOOL PageDisplay::on_key(int, const EmscriptenKeyboardEvent* event, void* self)
 {
-    const auto press = pc_key_for(event->key, event->ctrlKey, event->altKey, event->metaKey);
+    const auto press = pc_key_for(PageKey{event->key, event->code, event->shiftKey != 0, event->ctrlKey != 0,
+                                          event->altKey != 0, event->metaKey != 0});
     if (!press) return false;
     static_cast<PageDisplay*>(self)->events_.key(*press);
     page_wake();
@@ -181,7 +185,8 @@ void PageDisplay::take_mouse(int type, const EmscriptenMouseEvent& event)
     }
     double width = 0, height = 0;
     emscripten_get_element_css_size(canvas_selector, &width, &height);
-    events_.move(screen_pixel_at(event.targetX, event.targetY, width, height));
+    position_ = screen_pixel_at(event.targetX, event.targetY, width, height);
+    events_.note();
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) events_.button(pc_button_for(event.button), true);
 }
 
@@ -268,7 +273,7 @@ std::optional<KeyPress> PageDisplay::poll_key()
 MouseState PageDisplay::read_mouse()
 {
     wait_unless_new();
-    MouseState state = events_.position();
+    MouseState state = position_;
     state.buttons = events_.take_buttons();
     return state;
 }

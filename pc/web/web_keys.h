@@ -9,13 +9,25 @@
 
 namespace pc::web {
 
-// A key pressed in the page, by the DOM's KeyboardEvent.key ("a", "Enter",
-// "ArrowLeft", "F3"), as the PC's keyboard gives it: printable ASCII as its
-// code, Enter, Esc, Backspace (127 with Ctrl) and Tab as theirs, the cursor
-// block and F1 to F10 as extended keys by scan code.  Nothing for keys a PC
-// program never sees and for combinations with Ctrl, Alt or Meta, which
-// belong to the browser.
-std::optional<KeyPress> pc_key_for(std::string_view key, bool ctrl, bool alt, bool meta);
+// A key pressed in the page as the DOM's KeyboardEvent gives it: key is
+// what it types or its name ("a", "@", "Enter", "ArrowLeft", "F3", "Home"
+// for the keypad's 7 without Num Lock), code its place ("KeyA", "Digit2",
+// "Numpad7").
+struct PageKey {
+    std::string_view key;
+    std::string_view code;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool meta = false;
+};
+
+// The key as the PC's keyboard gives it: a character typed plain, with
+// Shift or with AltGr (Ctrl with Alt) as the layout typed it; Ctrl and Alt
+// with a key, and the keys that type nothing, through the PC's table by
+// the key's place.  Nothing for keys a PC does not have and for the
+// system's Meta combinations.
+std::optional<KeyPress> pc_key_for(const PageKey& key);
 
 // The screen pixel (0..319, 0..199) under a point at (x, y) CSS pixels
 // from the top-left corner of a canvas shown width x height CSS pixels;

@@ -9,14 +9,10 @@ void WindowEvents::take(const SDL_Event& event)
     ++taken_;
     switch (event.type) {
     case SDL_KEYDOWN:
-        if (is_fullscreen_toggle(event.key.keysym)) {
-            if (!event.key.repeat) fullscreen_toggle_ = true;
-        } else if (auto key = pc_key_for(event.key.keysym)) {
-            keys_.push_back(*key);
-        }
+        press_key(event.key.keysym, event.key.repeat != 0);
         break;
     case SDL_TEXTINPUT:
-        for (const KeyPress key : pc_keys_for_text(event.text.text)) keys_.push_back(key);
+        type_text(event.text.text);
         break;
     case SDL_MOUSEMOTION:
         pointer_ = WindowPoint{event.motion.x, event.motion.y};
@@ -27,13 +23,13 @@ void WindowEvents::take(const SDL_Event& event)
         press_button(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
         break;
     case SDL_QUIT:
-        keys_.push_back(escape_key);
+        queue_.key(escape_key);
         close_requested_ = true;
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            keys_.push_back(escape_key);
+            queue_.key(escape_key);
             close_requested_ = true;
             break;
         case SDL_WINDOWEVENT_SHOWN:
@@ -47,6 +43,31 @@ void WindowEvents::take(const SDL_Event& event)
     }
 }
 
+// A key either answers for itself through the PC's table, and any text it
+// brings is dropped, or leaves its character to the text that follows it,
+// so that no key is typed twice.
+void WindowEvents::press_key(const SDL_Keysym& key, bool repeat)
+{
+    drop_text_ = false;
+    if (is_fullscreen_toggle(key)) {
+        if (!repeat) fullscreen_toggle_ = true;
+        drop_text_ = true;
+        return;
+    }
+    const auto host = host_key_for(key);
+    if (!host) return;
+    drop_text_ = true;
+    if (auto press = keyboard::pc_key(*host)) queue_.key(*press);
+}
+
+// Typed text as PC keys: the printable ASCII characters, others dropped.
+void WindowEvents::type_text(const char* utf8)
+{
+    if (std::exchange(drop_text_, false)) return;
+    for (const char* c = utf8; *c; ++c)
+        if (auto press = keyboard::typed_character(static_cast<unsigned char>(*c))) queue_.key(*press);
+}
+
 void WindowEvents::press_button(std::uint8_t sdl_button, bool down)
 {
     int bit = 0;
@@ -56,32 +77,12 @@ void WindowEvents::press_button(std::uint8_t sdl_button, bool down)
     case SDL_BUTTON_MIDDLE: bit = middle_button; break;
     default: return;
     }
-    if (down) {
-        buttons_ |= bit;
-        pressed_ |= bit;
-    } else {
-        buttons_ &= ~bit;
-    }
-}
-
-std::optional<KeyPress> WindowEvents::next_key()
-{
-    if (keys_.empty()) return std::nullopt;
-    const KeyPress key = keys_.front();
-    keys_.pop_front();
-    return key;
-}
-
-int WindowEvents::take_buttons()
-{
-    const int seen = buttons_ | pressed_;
-    pressed_ = 0;
-    return seen;
+    queue_.button(bit, down);
 }
 
 void WindowEvents::start_picture()
 {
-    keys_.clear();
+    queue_.drop_keys();
     close_requested_ = false;
 }
 

@@ -1,15 +1,16 @@
 // What the window's events leave for the program to read: typed keys in
-// order, the mouse, and requests to close, redraw or go full screen.
+// order and the buttons (in the shared event queue), where the mouse is,
+// and requests to close, redraw or go full screen.
 #pragma once
 
 #include <SDL_events.h>
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <utility>
 
 #include "pc/input_device.h"
+#include "pc/keyboard/event_queue.h"
 
 namespace pc::window {
 
@@ -30,13 +31,13 @@ public:
     // happened since it last looked.
     std::uint64_t taken() const { return taken_; }
 
-    std::optional<KeyPress> next_key();
+    std::optional<KeyPress> next_key() { return queue_.next_key(); }
     // True from a close request until the next picture starts.
     bool close_requested() const { return close_requested_; }
 
     // The buttons held now, and any pressed since the last call: a click
     // whose press and release both came between two reads still counts once.
-    int take_buttons();
+    int take_buttons() { return queue_.take_buttons(); }
     // Where the mouse was last seen over the window; nothing before then.
     std::optional<WindowPoint> pointer() const { return pointer_; }
 
@@ -48,13 +49,16 @@ public:
     void start_picture();
 
 private:
+    void press_key(const SDL_Keysym& key, bool repeat);
+    void type_text(const char* utf8);
     void press_button(std::uint8_t sdl_button, bool down);
 
-    std::deque<KeyPress> keys_;
+    keyboard::EventQueue queue_;
     std::uint64_t taken_ = 0;
+    // The text that a key the table answered for may also bring (Alt+2
+    // brings "2" on X11) is not typed a second time.
+    bool drop_text_ = false;
     bool close_requested_ = false;
-    int buttons_ = 0;
-    int pressed_ = 0;
     std::optional<WindowPoint> pointer_;
     bool redraw_ = false;
     bool fullscreen_toggle_ = false;

@@ -55,81 +55,93 @@ int first_window_scale(int desktop_width, int desktop_height, int width, int hei
 
 namespace {
 
-constexpr KeyPress extended(std::uint8_t scan) { return {0, scan}; }
+using keyboard::Key;
 
-// The keypad's cursor block, which it is while Num Lock is off.
-std::optional<KeyPress> keypad_cursor_key(SDL_Scancode scancode)
+// The keys that type nothing, by their place.
+std::optional<Key> named_key(SDL_Scancode scancode)
 {
     switch (scancode) {
-    case SDL_SCANCODE_KP_7: return extended(71);
-    case SDL_SCANCODE_KP_8: return extended(72);
-    case SDL_SCANCODE_KP_9: return extended(73);
-    case SDL_SCANCODE_KP_4: return extended(75);
-    case SDL_SCANCODE_KP_6: return extended(77);
-    case SDL_SCANCODE_KP_1: return extended(79);
-    case SDL_SCANCODE_KP_2: return extended(80);
-    case SDL_SCANCODE_KP_3: return extended(81);
-    case SDL_SCANCODE_KP_0: return extended(82);
-    case SDL_SCANCODE_KP_PERIOD: return extended(83);
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_RETURN2: return Key::enter;
+    case SDL_SCANCODE_ESCAPE: return Key::escape;
+    case SDL_SCANCODE_BACKSPACE: return Key::backspace;
+    case SDL_SCANCODE_TAB: return Key::tab;
+    case SDL_SCANCODE_INSERT: return Key::insert;
+    case SDL_SCANCODE_DELETE: return Key::del;
+    case SDL_SCANCODE_HOME: return Key::home;
+    case SDL_SCANCODE_END: return Key::end;
+    case SDL_SCANCODE_PAGEUP: return Key::page_up;
+    case SDL_SCANCODE_PAGEDOWN: return Key::page_down;
+    case SDL_SCANCODE_UP: return Key::up;
+    case SDL_SCANCODE_DOWN: return Key::down;
+    case SDL_SCANCODE_LEFT: return Key::left;
+    case SDL_SCANCODE_RIGHT: return Key::right;
+    case SDL_SCANCODE_F11: return Key::f11;
+    case SDL_SCANCODE_F12: return Key::f12;
+    case SDL_SCANCODE_KP_ENTER: return Key::kp_enter;
+    case SDL_SCANCODE_KP_PLUS: return Key::kp_plus;
+    case SDL_SCANCODE_KP_MINUS: return Key::kp_minus;
+    case SDL_SCANCODE_KP_MULTIPLY: return Key::kp_times;
+    case SDL_SCANCODE_KP_DIVIDE: return Key::kp_divide;
+    case SDL_SCANCODE_KP_0: return keyboard::keypad_digit(0);
+    case SDL_SCANCODE_KP_PERIOD: return Key::kp_point;
+    default: break;
+    }
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
+        return keyboard::function_key(1 + (scancode - SDL_SCANCODE_F1));
+    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9)
+        return keyboard::keypad_digit(1 + (scancode - SDL_SCANCODE_KP_1));
+    return std::nullopt;
+}
+
+// A character key: by its key code when that is a US keyboard's unshifted
+// character, else by its place on a US keyboard.
+std::optional<Key> character_key(const SDL_Keysym& key)
+{
+    if (key.sym >= 32 && key.sym <= 126) {
+        const auto c = static_cast<char>(key.sym);
+        if (auto typing = keyboard::key_typing(c); typing && typing->modifiers == 0) return typing->key;
+    }
+    const SDL_Scancode scancode = key.scancode;
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+        return keyboard::character_key(static_cast<char>('a' + (scancode - SDL_SCANCODE_A)));
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0)
+        return keyboard::character_key("1234567890"[scancode - SDL_SCANCODE_1]);
+    switch (scancode) {
+    case SDL_SCANCODE_SPACE: return keyboard::character_key(' ');
+    case SDL_SCANCODE_MINUS: return keyboard::character_key('-');
+    case SDL_SCANCODE_EQUALS: return keyboard::character_key('=');
+    case SDL_SCANCODE_LEFTBRACKET: return keyboard::character_key('[');
+    case SDL_SCANCODE_RIGHTBRACKET: return keyboard::character_key(']');
+    case SDL_SCANCODE_BACKSLASH: return keyboard::character_key('\\');
+    case SDL_SCANCODE_SEMICOLON: return keyboard::character_key(';');
+    case SDL_SCANCODE_APOSTROPHE: return keyboard::character_key('\'');
+    case SDL_SCANCODE_GRAVE: return keyboard::character_key('`');
+    case SDL_SCANCODE_COMMA: return keyboard::character_key(',');
+    case SDL_SCANCODE_PERIOD: return keyboard::character_key('.');
+    case SDL_SCANCODE_SLASH: return keyboard::character_key('/');
     default: return std::nullopt;
     }
 }
 
-bool is_keypad_digit_or_point(SDL_Scancode scancode)
-{
-    return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) || scancode == SDL_SCANCODE_KP_PERIOD;
-}
-
 } // namespace
 
-std::optional<KeyPress> pc_key_for(const SDL_Keysym& key)
+std::optional<keyboard::HostKey> host_key_for(const SDL_Keysym& key)
 {
-    // The keypad goes by position: its key codes follow the layout's idea of
-    // Num Lock, the scan codes do not.
-    if (is_keypad_digit_or_point(key.scancode)) {
-        if (key.mod & KMOD_NUM) return std::nullopt; // comes as text
-        return keypad_cursor_key(key.scancode);
-    }
-    if (is_fullscreen_toggle(key)) return std::nullopt;
-    switch (key.sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KeyPress{13, 0};
-    case SDLK_ESCAPE: return KeyPress{27, 0};
-    case SDLK_BACKSPACE: return KeyPress{static_cast<std::uint8_t>(key.mod & KMOD_CTRL ? 127 : 8), 0};
-    case SDLK_TAB: return KeyPress{9, 0};
-    case SDLK_LEFT: return extended(75);
-    case SDLK_RIGHT: return extended(77);
-    case SDLK_UP: return extended(72);
-    case SDLK_DOWN: return extended(80);
-    case SDLK_HOME: return extended(71);
-    case SDLK_END: return extended(79);
-    case SDLK_PAGEUP: return extended(73);
-    case SDLK_PAGEDOWN: return extended(81);
-    case SDLK_INSERT: return extended(82);
-    case SDLK_DELETE: return extended(83);
-    default: break;
-    }
-    if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) return extended(static_cast<std::uint8_t>(59 + (key.sym - SDLK_F1)));
-    // Ctrl with a letter is a control code, 1 to 26, and Ctrl with [ \ ] is
-    // 27 to 29, as on the PC's keyboard; no text comes for them.  Ctrl with
-    // Alt (AltGr on many layouts) types text instead.
-    if ((key.mod & KMOD_CTRL) && !(key.mod & (KMOD_ALT | KMOD_GUI))) {
-        if (key.sym >= SDLK_a && key.sym <= SDLK_z) return KeyPress{static_cast<std::uint8_t>(key.sym - SDLK_a + 1), 0};
-        if (key.sym == SDLK_LEFTBRACKET) return KeyPress{27, 0};
-        if (key.sym == SDLK_BACKSLASH) return KeyPress{28, 0};
-        if (key.sym == SDLK_RIGHTBRACKET) return KeyPress{29, 0};
-    }
-    return std::nullopt;
-}
-
-std::vector<KeyPress> pc_keys_for_text(std::string_view utf8)
-{
-    std::vector<KeyPress> keys;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 32 && byte <= 126) keys.push_back({byte, 0});
-    }
-    return keys;
+    unsigned modifiers = 0;
+    if (key.mod & KMOD_SHIFT) modifiers |= keyboard::shift;
+    if (key.mod & KMOD_CTRL) modifiers |= keyboard::ctrl;
+    if (key.mod & KMOD_ALT) modifiers |= keyboard::alt;
+    if (key.mod & KMOD_NUM) modifiers |= keyboard::num_lock;
+    // The keys that type nothing go by their place: their key codes follow
+    // the layout's idea of Num Lock on the keypad, the scan codes do not.
+    if (auto named = named_key(key.scancode)) return keyboard::HostKey{*named, modifiers};
+    const auto character = character_key(key);
+    if (!character) return std::nullopt;
+    // Plain, with Shift, or with AltGr (Ctrl with Alt on many systems) the
+    // layout types the character, which comes as text.
+    const bool alt_gr = (key.mod & KMOD_MODE) || ((modifiers & keyboard::ctrl) && (modifiers & keyboard::alt));
+    if (alt_gr || !(modifiers & (keyboard::ctrl | keyboard::alt))) return std::nullopt;
+    return keyboard::HostKey{*character, modifiers};
 }
 
 bool is_fullscreen_toggle(const SDL_Keysym& key)

@@ -6,10 +6,8 @@
 #include <SDL_keyboard.h>
 
 #include <optional>
-#include <string_view>
-#include <vector>
-
 #include "pc/input_device.h"
+#include "pc/keyboard/pc_keyboard.h"
 
 namespace pc::window {
 
@@ -48,13 +46,12 @@ MouseState screen_pixel_at(const PictureBox& box, int x, int y);
 int first_window_scale(int desktop_width, int desktop_height, int width = logical_width,
                        int height = logical_height);
 
-// A key pressed in the window as the PC's keyboard gives it, or nothing for
-// keys that arrive as text instead (letters, digits, punctuation, and the
-// keypad's digits while Num Lock is on) and for keys a PC program never sees.
-std::optional<KeyPress> pc_key_for(const SDL_Keysym& key);
-
-// Typed text as PC keys: the printable ASCII characters, others dropped.
-std::vector<KeyPress> pc_keys_for_text(std::string_view utf8);
+// A key pressed in the window as a key of the PC's keyboard table, with
+// the modifiers held; nothing for a key whose character comes as text in
+// the layout's own (a character key plain, with Shift or with AltGr) and
+// for keys a PC does not have.  Character keys go by their key code where
+// it is one of a US keyboard's, else by their place.
+std::optional<keyboard::HostKey> host_key_for(const SDL_Keysym& key);
 
 // Alt+Enter, which switches between a window and the whole desktop.
 bool is_fullscreen_toggle(const SDL_Keysym& key);

@@ -230,6 +230,41 @@ TEST(Program, LoadsTheWindowsAndTheTerminalsLibrariesOnlyToUseThem)
     EXPECT_EQ(bare.find("libchafa"), std::string::npos) << bare;
 }
 
+TEST(Program, AKeyOfSeveralBytesEndsThePictureAloneOnATerminal)
+{
+    // Each key is one key to the picture; the question after it waits for
+    // a key of its own, and n then ends the program.
+    const struct {
+        const char* name;
+        const char* bytes;
+        const char* recorded;
+    } keys[] = {{"F1", "\x1bOP", "ext 59\n"},
+                {"Up", "\x1b[A", "ext 72\n"},
+                {"Alt+2", "\x1b" "2", "ext 121\n"},
+                {"Esc", "\x1b", "key 27\n"}};
+    for (const auto& key : keys) {
+        const fs::path recording = scratch("several-bytes") / "keys";
+        pc::testing::PtySession session({PLOT3D_BINARY, "--display=none", "--record=" + recording.string()});
+        ASSERT_TRUE(session.started());
+        ASSERT_TRUE(session.read_until("Smallest value for x?  ")) << session.seen();
+        session.type("-1 1 -1 1 8 8\n30 45\n");
+        ASSERT_TRUE(session.read_until("Sorting points...")) << key.name << session.seen();
+        ASSERT_TRUE(session.wait_for_raw(true)) << key.name;
+        session.type(key.bytes);
+        const std::string prompt = "Again (y or n)?  ";
+        ASSERT_TRUE(session.read_until(prompt)) << key.name << session.seen();
+        EXPECT_EQ(session.wait(std::chrono::milliseconds(300)), -1) << key.name << ": the question waits";
+        const std::size_t asked = session.seen().rfind(prompt) + prompt.size();
+        EXPECT_EQ(session.seen().substr(asked), "") << key.name << ": nothing of the key is left for it";
+        session.type("n");
+        EXPECT_EQ(session.wait(), 0) << key.name << session.seen().substr(asked);
+        EXPECT_EQ(session.seen().find("Rotation about", asked), std::string::npos) << key.name;
+        // Recorded as the one key it was.
+        EXPECT_EQ(slurp(recording), std::string(key.recorded) + "key 110\n")
+            << key.name;
+    }
+}
+
 struct SignalCase {
     const char* name;
     int signal;

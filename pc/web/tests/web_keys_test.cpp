@@ -2,59 +2,50 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/keyboard/tests/door_keys.h"
+
 #include <string>
 
 namespace pc::web {
 namespace {
 
-struct KeyCase {
-    const char* key;
-    bool ctrl;
-    bool alt;
-    std::optional<KeyPress> expected;
-};
-
-TEST(WebKeys, MapsTheDomKeysAsThePcKeyboardGivesThem)
+TEST(WebKeys, GiveEachDoorKeyAsThePcDoes)
 {
-    const KeyCase cases[] = {
-        {"a", false, false, KeyPress{'a', 0}},
-        {"A", false, false, KeyPress{'A', 0}},
-        {" ", false, false, KeyPress{' ', 0}},
-        {"~", false, false, KeyPress{'~', 0}},
-        {"\\", false, false, KeyPress{'\\', 0}},
-        {"Enter", false, false, KeyPress{13, 0}},
-        {"Escape", false, false, KeyPress{27, 0}},
-        {"Backspace", false, false, KeyPress{8, 0}},
-        {"Backspace", true, false, KeyPress{127, 0}},
-        {"Tab", false, false, KeyPress{9, 0}},
-        {"ArrowLeft", false, false, KeyPress{0, 75}},
-        {"ArrowRight", false, false, KeyPress{0, 77}},
-        {"ArrowUp", false, false, KeyPress{0, 72}},
-        {"ArrowDown", false, false, KeyPress{0, 80}},
-        {"Home", false, false, KeyPress{0, 71}},
-        {"End", false, false, KeyPress{0, 79}},
-        {"PageUp", false, false, KeyPress{0, 73}},
-        {"PageDown", false, false, KeyPress{0, 81}},
-        {"Insert", false, false, KeyPress{0, 82}},
-        {"Delete", false, false, KeyPress{0, 83}},
-        {"F1", false, false, KeyPress{0, 59}},
-        {"F10", false, false, KeyPress{0, 68}},
-        // Keys a PC program never sees, and the browser's own combinations.
-        {"F11", false, false, std::nullopt},
-        {"F0", false, false, std::nullopt},
-        {"Fx", false, false, std::nullopt},
-        {"Shift", false, false, std::nullopt},
-        {"Dead", false, false, std::nullopt},
-        {"\xc3\xa9", false, false, std::nullopt}, // é is two bytes of UTF-8
-        {"r", true, false, std::nullopt},
-        {"x", false, true, std::nullopt},
-        {"Enter", false, true, std::nullopt},
-    };
-    for (const KeyCase& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + (c.ctrl ? " with ctrl" : "") + (c.alt ? " with alt" : ""));
-        EXPECT_EQ(pc_key_for(c.key, c.ctrl, c.alt, false), c.expected);
+    namespace t = pc::keyboard::testing;
+    for (const auto& key : t::door_keys()) {
+        const PageKey page{key.web_key, key.web_code, (key.modifiers & t::with_shift) != 0,
+                           (key.modifiers & t::with_ctrl) != 0, (key.modifiers & t::with_alt) != 0, false};
+        EXPECT_EQ(pc_key_for(page), key.pc) << key.name;
     }
-    EXPECT_EQ(pc_key_for("a", false, false, true), std::nullopt);
+}
+
+TEST(WebKeys, TheLayoutsCharactersAndKeysThePcHasNot)
+{
+    struct Case {
+        PageKey key;
+        std::optional<KeyPress> expected;
+    };
+    const Case cases[] = {
+        // What the layout types, also with AltGr (Ctrl with Alt).
+        {{"\\", "IntlBackslash"}, KeyPress{'\\', 0}},
+        {{"@", "KeyQ", false, true, true}, KeyPress{'@', 0}},
+        {{"z", "KeyY"}, KeyPress{'z', 0}},
+        // é on a French 2: not the 2 at its place.
+        {{"\xc3\xa9", "Digit2"}, std::nullopt},
+        {{"Dead", "BracketLeft"}, std::nullopt},
+        {{"Shift", "ShiftLeft", true}, std::nullopt},
+        {{"F13", "F13"}, std::nullopt},
+        {{"Fx", ""}, std::nullopt},
+        // The system's own combinations.
+        {{"a", "KeyA", false, false, false, true}, std::nullopt},
+        {{"ArrowLeft", "ArrowLeft", false, false, false, true}, std::nullopt},
+        // Without a place, the US key that types the character.
+        {{"x", "", false, false, true}, KeyPress{0, 45}},
+        {{"!", "", true, false, true}, KeyPress{0, 120}},
+        {{"F6", "", true}, KeyPress{0, 89}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pc_key_for(c.key), c.expected) << c.key.key << " " << c.key.code;
 }
 
 TEST(WebKeys, MapsCanvasPointsToScreenPixelsAtAnyScale)

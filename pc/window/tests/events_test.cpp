@@ -1,8 +1,11 @@
 // What the window's events leave for the program's reads.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
+#include "pc/keyboard/tests/door_keys.h"
 #include "pc/window/window_events.h"
 
 namespace {
@@ -11,12 +14,17 @@ using pc::KeyPress;
 using pc::window::WindowEvents;
 using pc::window::WindowPoint;
 
-SDL_Event key_down(SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false)
+SDL_Event key_down(SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false,
+                   SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN)
 {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     event.key.keysym.sym = sym;
     event.key.keysym.mod = mod;
+    // Keys without a character carry their scan code in their key code.
+    if (scancode == SDL_SCANCODE_UNKNOWN && (sym & SDLK_SCANCODE_MASK))
+        scancode = static_cast<SDL_Scancode>(sym & ~SDLK_SCANCODE_MASK);
+    event.key.keysym.scancode = scancode;
     event.key.repeat = repeat ? 1 : 0;
     return event;
 }
@@ -66,18 +74,84 @@ std::vector<KeyPress> drain(WindowEvents& events)
 TEST(WindowEvents, KeysAndTextQueueInTheOrderTyped)
 {
     WindowEvents events;
-    for (const SDL_Event& event : {key_down(SDLK_c), text("c"), text(":\\"), key_down(SDLK_BACKSPACE),
-                                   key_down(SDLK_LEFT), text("\xc3\xa9"), key_down(SDLK_RETURN)})
+    for (const SDL_Event& event :
+         {key_down(SDLK_c), text("c"), text(":\\"), key_down(SDLK_BACKSPACE, KMOD_NONE, false, SDL_SCANCODE_BACKSPACE),
+          key_down(SDLK_LEFT), text("\xc3\xa9"), key_down(SDLK_RETURN, KMOD_NONE, false, SDL_SCANCODE_RETURN)})
         events.take(event);
     EXPECT_EQ(drain(events), (std::vector<KeyPress>{{'c', 0}, {':', 0}, {'\\', 0}, {8, 0}, {0, 75}, {13, 0}}));
     EXPECT_EQ(events.taken(), 7u);
 }
 
+// A door key as the window gets it: the key going down, and the text that
+// the desktop sends with it where the key's name is one character.
+std::vector<SDL_Event> door_events(const pc::keyboard::testing::DoorKey& key)
+{
+    namespace t = pc::keyboard::testing;
+    const SDL_Scancode scancode = SDL_GetScancodeFromName(key.sdl_scancode);
+    const std::string_view name = key.sdl_scancode;
+    SDL_Keycode sym = SDL_SCANCODE_TO_KEYCODE(scancode);
+    if (name.size() == 1) sym = std::tolower(static_cast<unsigned char>(name[0]));
+    if (name == "Space") sym = SDLK_SPACE;
+    Uint16 mod = KMOD_NONE;
+    if (key.modifiers & t::with_shift) mod |= KMOD_LSHIFT;
+    if (key.modifiers & t::with_ctrl) mod |= KMOD_LCTRL;
+    if (key.modifiers & t::with_alt) mod |= KMOD_LALT;
+    if (key.modifiers & t::with_num_lock) mod |= KMOD_NUM;
+    std::vector<SDL_Event> events{key_down(sym, mod, false, scancode)};
+    if (std::strlen(key.web_key) == 1) events.push_back(text(key.web_key));
+    return events;
+}
+
+TEST(WindowEvents, GiveEachDoorKeyOnceAsThePcDoes)
+{
+    for (const auto& key : pc::keyboard::testing::door_keys()) {
+        ASSERT_NE(SDL_GetScancodeFromName(key.sdl_scancode), SDL_SCANCODE_UNKNOWN) << key.sdl_scancode;
+        WindowEvents events;
+        for (const SDL_Event& event : door_events(key)) events.take(event);
+        std::vector<KeyPress> expected;
+        if (key.pc) expected.push_back(*key.pc);
+        EXPECT_EQ(drain(events), expected) << key.name;
+    }
+}
+
+TEST(WindowEvents, TheLayoutsTextTypesCharactersAndTheTableTheRest)
+{
+    struct Case {
+        const char* name;
+        std::vector<SDL_Event> events;
+        std::vector<KeyPress> keys;
+    };
+    const Case cases[] = {
+        // AltGr types what the layout puts there: @ on a German Q.
+        {"altgr+q", {key_down(SDLK_q, KMOD_RALT | KMOD_MODE), text("@")}, {{'@', 0}}},
+        {"ctrl+alt+q", {key_down(SDLK_q, KMOD_LCTRL | KMOD_RALT), text("@")}, {{'@', 0}}},
+        // A layout's letter comes as text; é is none of the PC's.
+        {"z of a German layout", {key_down(SDLK_z, KMOD_NONE, false, SDL_SCANCODE_Y), text("z")}, {{'z', 0}}},
+        {"e acute", {key_down(SDLK_2, KMOD_NONE, false, SDL_SCANCODE_2), text("\xc3\xa9")}, {}},
+        // A dead key brings nothing, the letter after it its text.
+        {"dead key", {key_down(SDLK_UNKNOWN, KMOD_NONE, false, SDL_SCANCODE_APOSTROPHE), key_down(SDLK_e),
+                      text("\xc3\xa9"), key_down(SDLK_a), text("a")}, {{'a', 0}}},
+        // Alt by the key's place, whatever the layout calls it.
+        {"alt+ of an AZERTY A", {key_down(SDLK_UNKNOWN, KMOD_LALT, false, SDL_SCANCODE_Q), text("a")}, {{0, 16}}},
+        // The keypad goes by place, whatever key code the layout gives it.
+        {"keypad 4 as left", {key_down(SDLK_LEFT, KMOD_NONE, false, SDL_SCANCODE_KP_4)}, {{0, 75}}},
+        // Text with no key before it (an input method) is typed; a modifier
+        // alone gives nothing.
+        {"input method", {key_down(SDLK_LSHIFT), text("ab")}, {{'a', 0}, {'b', 0}}},
+        {"alt+enter", {key_down(SDLK_RETURN, KMOD_LALT, false, SDL_SCANCODE_RETURN)}, {}},
+    };
+    for (const Case& c : cases) {
+        WindowEvents events;
+        for (const SDL_Event& event : c.events) events.take(event);
+        EXPECT_EQ(drain(events), c.keys) << c.name;
+    }
+}
+
 TEST(WindowEvents, AltEnterAsksForFullScreenOncePerPress)
 {
     WindowEvents events;
-    events.take(key_down(SDLK_RETURN, KMOD_RALT));
-    events.take(key_down(SDLK_RETURN, KMOD_RALT, true));
+    events.take(key_down(SDLK_RETURN, KMOD_RALT, false, SDL_SCANCODE_RETURN));
+    events.take(key_down(SDLK_RETURN, KMOD_RALT, true, SDL_SCANCODE_RETURN));
     EXPECT_TRUE(events.take_fullscreen_toggle());
     EXPECT_FALSE(events.take_fullscreen_toggle());
     EXPECT_FALSE(events.next_key());

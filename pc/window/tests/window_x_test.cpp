@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <unistd.h>
 
 #include "pc/font/font.h"
@@ -323,6 +324,48 @@ TEST_F(PlotterWindow, ClosingTheWindowConsoleEndsTheInput)
     EXPECT_EQ(read_file(work / "stderr"), "plot3d: end of input\n");
 }
 
+// Alt and Shift with a key end a picture as one key, 0 and its scan code,
+// which the question after the picture does not take for its answer (Alt+2
+// gives 0 and 121, a 'y').
+TEST_F(PlotterWindow, AltAndShiftKeysEndAPictureAndLeaveTheQuestionWaiting)
+{
+    const fs::path frames = work / "frames";
+    start({PLOT3D_BINARY, "--display=window", "--console=window", "--frames=" + frames.string()}, false);
+    const auto window = desktop->find_window("plot3d", true, window_limit);
+    ASSERT_TRUE(window) << read_file(work / "stderr");
+    ASSERT_TRUE(desktop->focus(*window));
+    ASSERT_TRUE(output_has("Smallest value for x?  "));
+    ASSERT_TRUE(desktop->type("-1 1 -1 1 8 8"));
+    ASSERT_TRUE(desktop->keys({"Return"}));
+    const char* const ending_keys[] = {"alt+2", "shift+F6"};
+    for (int view = 1; view <= 2; ++view) {
+        const char* key = ending_keys[view - 1];
+        ASSERT_TRUE(output_has("Rotation about the z-axis (degrees)?  ")) << key;
+        ASSERT_TRUE(desktop->type("30 45"));
+        ASSERT_TRUE(desktop->keys({"Return"}));
+        const fs::path frame = frames / ("frame-000" + std::to_string(view) + ".png");
+        ASSERT_TRUE(wait_until([&] { return fs::exists(frame); }, step_limit)) << key;
+        ASSERT_TRUE(desktop->keys({key}));
+        auto questions = [&] {
+            const std::string out = read_file(work / "stdout");
+            int count = 0;
+            for (auto at = out.find("Again (y or n)?  "); at != std::string::npos; at = out.find("Again", at + 1))
+                ++count;
+            return count;
+        };
+        ASSERT_TRUE(wait_until([&] { return questions() == view; }, step_limit)) << key;
+        std::this_thread::sleep_for(milliseconds(700));
+        const std::string out = read_file(work / "stdout");
+        EXPECT_TRUE(out.ends_with("Again (y or n)?  ")) << key << ": " << out.substr(out.rfind("Again"));
+        ASSERT_TRUE(desktop->type(view == 1 ? "y" : "n"));
+    }
+    ASSERT_TRUE(output_has("Again (y or n)?  n\n"));
+    ASSERT_TRUE(desktop->keys({"Return"}));
+    EXPECT_EQ(program->wait(step_limit), 0);
+    EXPECT_EQ(read_file(work / "stderr"), "");
+    EXPECT_FALSE(fs::exists(frames / "frame-0003.png"));
+}
+
 // With the console in the terminal, the window shows only pictures, and a
 // key that reaches it while it is hidden is for no picture.
 TEST_F(PlotterWindow, AKeySentToTheHiddenWindowDoesNotEndTheNextPicture)
@@ -439,6 +482,26 @@ TEST_F(InstallerWindow, InstallsThroughClicksAndKeysAtTwoSizes)
     EXPECT_EQ(pc::testing::snapshot(work / "target"), pc::testing::snapshot(work / "recorded-target"));
     EXPECT_EQ(pc::testing::snapshot(work / "frames"), pc::testing::snapshot(work / "recorded-frames"));
     EXPECT_EQ(read_file(work / "trace"), read_file(work / "recorded-trace"));
+}
+
+// Alt, Ctrl and Shift with a key give the path editor extended keys, which
+// it ignores, never the key's letter.
+TEST_F(InstallerWindow, ThePathEditorTakesNoLetterFromAltOrShiftWithAFunctionKey)
+{
+    start_installer();
+    const std::string window = options_screen();
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(desktop->click_screen_pixel(window, 89, 178));
+    ASSERT_TRUE(trace_has("open A:INST2.IMG -> " DISK_DIR "/INST2.IMG = 5"));
+    ASSERT_TRUE(desktop->keys(std::vector<std::string>(9, "BackSpace")));
+    ASSERT_TRUE(desktop->type("c:\\games"));
+    ASSERT_TRUE(desktop->keys({"alt+a", "shift+F6", "alt+2", "ctrl+Left", "F11"}));
+    ASSERT_TRUE(desktop->keys({"Return"}));
+    ASSERT_TRUE(trace_has("mkdir c:\\games -> " + (work / "target" / "games").string() + " = 0"))
+        << read_file(work / "trace");
+    ASSERT_TRUE(desktop->keys({"space"}));
+    EXPECT_EQ(program->wait(step_limit), 0);
+    EXPECT_EQ(read_file(work / "stderr"), "");
 }
 
 TEST_F(InstallerWindow, NothingTickedBeepsAndTheCloseButtonQuits)

@@ -1,6 +1,6 @@
-// What the page's events leave for the program to read: typed keys in
-// order, the buttons and where the mouse is.  Plain bookkeeping, so that
-// it is checked without a browser.
+// What a door's events leave for the program to read: typed keys in order
+// and the mouse buttons, latched so that a quick click is not lost.  Plain
+// bookkeeping, the same for every door, so that it is checked without one.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +9,15 @@
 
 #include "pc/input_device.h"
 
-namespace pc::web {
+namespace pc::keyboard {
 
-class WebEvents {
+class EventQueue {
 public:
     void key(KeyPress press);
-    void move(MouseState at);
     void button(int bit, bool down);
+    // Any other event (the mouse moved, the window was exposed), counted
+    // only.
+    void note() { ++taken_; }
 
     // Every event so far, so that a reader can tell whether anything
     // happened since it last looked.
@@ -26,9 +28,6 @@ public:
     // The buttons held now and any pressed since the last call: a click
     // whose press and release both came between two reads counts once.
     int take_buttons();
-    // Where the mouse was last seen over the screen; the middle of the
-    // screen before then.
-    MouseState position() const { return position_; }
 
     // A new picture starts with no keys left from the text before it.
     void drop_keys() { keys_.clear(); }
@@ -38,7 +37,6 @@ private:
     std::uint64_t taken_ = 0;
     int held_ = 0;
     int pressed_ = 0;
-    MouseState position_{160, 100, 0};
 };
 
-} // namespace pc::web
+} // namespace pc::keyboard

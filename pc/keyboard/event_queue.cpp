@@ -1,20 +1,14 @@
-#include "pc/web/web_events.h"
+#include "pc/keyboard/event_queue.h"
 
-namespace pc::web {
+namespace pc::keyboard {
 
-void WebEvents::key(KeyPress press)
+void EventQueue::key(KeyPress press)
 {
     keys_.push_back(press);
     ++taken_;
 }
 
-void WebEvents::move(MouseState at)
-{
-    position_ = {at.x, at.y, 0};
-    ++taken_;
-}
-
-void WebEvents::button(int bit, bool down)
+void EventQueue::button(int bit, bool down)
 {
     if (down) {
         held_ |= bit;
@@ -25,7 +19,7 @@ void WebEvents::button(int bit, bool down)
     ++taken_;
 }
 
-std::optional<KeyPress> WebEvents::next_key()
+std::optional<KeyPress> EventQueue::next_key()
 {
     if (keys_.empty()) return std::nullopt;
     const KeyPress press = keys_.front();
@@ -33,11 +27,11 @@ std::optional<KeyPress> WebEvents::next_key()
     return press;
 }
 
-int WebEvents::take_buttons()
+int EventQueue::take_buttons()
 {
     const int buttons = held_ | pressed_;
     pressed_ = 0;
     return buttons;
 }
 
-} // namespace pc::web
+} // namespace pc::keyboard

@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "pc/web/web_events.h"
+#include "pc/keyboard/event_queue.h"
 
-namespace pc::web {
+namespace pc::keyboard {
 namespace {
 
-TEST(WebEvents, KeysComeOutInOrderAndAPictureDropsTheOldOnes)
+TEST(EventQueue, KeysComeOutInOrderAndAPictureDropsTheOldOnes)
 {
-    WebEvents events;
+    EventQueue events;
     EXPECT_EQ(events.next_key(), std::nullopt);
     events.key({'1', 0});
     events.key({0, 75});
-    EXPECT_EQ(events.taken(), 2u);
+    events.note();
+    EXPECT_EQ(events.taken(), 3u);
     EXPECT_EQ(events.next_key(), (KeyPress{'1', 0}));
     EXPECT_EQ(events.next_key(), (KeyPress{0, 75}));
     EXPECT_FALSE(events.has_key());
@@ -20,23 +21,22 @@ TEST(WebEvents, KeysComeOutInOrderAndAPictureDropsTheOldOnes)
     EXPECT_EQ(events.next_key(), std::nullopt);
 }
 
-TEST(WebEvents, AClickBetweenTwoReadsCountsOnceAndAHeldButtonStays)
+TEST(EventQueue, AClickBetweenTwoReadsCountsOnceAndAHeldButtonStays)
 {
-    WebEvents events;
-    EXPECT_EQ(events.position(), (MouseState{160, 100, 0}));
-    events.move({64, 130, 0});
+    EventQueue events;
     events.button(left_button, true);
     events.button(left_button, false);
-    EXPECT_EQ(events.position(), (MouseState{64, 130, 0}));
     EXPECT_EQ(events.take_buttons(), left_button);
     EXPECT_EQ(events.take_buttons(), 0);
 
     events.button(right_button, true);
-    EXPECT_EQ(events.take_buttons(), right_button);
-    EXPECT_EQ(events.take_buttons(), right_button);
+    events.button(middle_button, true);
+    EXPECT_EQ(events.take_buttons(), right_button | middle_button);
     events.button(right_button, false);
+    EXPECT_EQ(events.take_buttons(), middle_button);
+    events.button(middle_button, false);
     EXPECT_EQ(events.take_buttons(), 0);
 }
 
 } // namespace
-} // namespace pc::web
+} // namespace pc::keyboard
