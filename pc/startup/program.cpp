@@ -88,17 +88,6 @@ std::unique_ptr<InputDevice> choose_input(const ProgramInfo& info, const Platfor
     return nullptr;
 }
 
-// The terminal display's picture, whose module is loaded only here, when
-// that display is chosen; null with the reason when the terminal cannot
-// show one.
-terminal::OpenPicture terminal_picture(std::string& why_not)
-{
-    if (isatty(STDOUT_FILENO) != 1) why_not = "standard output is not a terminal";
-    else if (!terminal::can_draw()) why_not = "this terminal cannot show a picture";
-    else return load_terminal_picture(why_not);
-    return nullptr;
-}
-
 // Default: a window when one can be opened, else the terminal when both
 // ends of the console are terminals, else nothing.  A display asked for
 // that cannot be opened is unavailable to the installer, which then reports

@@ -13,4 +13,9 @@ namespace pc {
 // cannot be loaded.
 terminal::OpenPicture load_terminal_picture(std::string& why_not);
 
+// The terminal display's picture, whose module is loaded only here, when
+// that display is chosen; null with the reason when the terminal cannot
+// show one.
+terminal::OpenPicture terminal_picture(std::string& why_not);
+
 } // namespace pc
