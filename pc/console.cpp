@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "pc/lost_output.h"
-#include "pc/terminal/restore.h"
 #include "pc/text_screen.h"
 
 namespace pc {
@@ -189,14 +188,14 @@ int Console::next_key(const std::function<void()>& while_waiting)
 bool Console::key_ready(int timeout_ms)
 {
     if (line_pos_ < line_.size() || buffer_pos_ < buffer_.size() || input_ended_) return true;
-    if (input_is_terminal_) terminal::enter_raw_mode(input_fd_);
+    if (input_is_terminal_) enter_raw_mode();
     pollfd request{input_fd_, POLLIN, 0};
     return poll(&request, 1, timeout_ms) > 0;
 }
 
 int Console::read_terminal_key(const std::function<void()>& while_waiting)
 {
-    terminal::enter_raw_mode(input_fd_);
+    enter_raw_mode();
     int key = -1;
     for (;;) {
         pollfd request{input_fd_, POLLIN, 0};
@@ -211,8 +210,25 @@ int Console::read_terminal_key(const std::function<void()>& while_waiting)
         }
         if (while_waiting) while_waiting();
     }
-    terminal::leave_raw_mode();
+    leave_raw_mode();
     return key;
+}
+
+void Console::enter_raw_mode()
+{
+    if (terminal_) terminal_->enter_raw_mode(input_fd_);
+}
+
+void Console::leave_raw_mode()
+{
+    if (terminal_) terminal_->leave_raw_mode();
+}
+
+void Console::clear_terminal()
+{
+    if (!terminal_ || !output_is_terminal_) return;
+    terminal_->clear_text_screen(output_);
+    flush();
 }
 
 void Console::end_of_input()

@@ -4,9 +4,15 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <vector>
 
-#ifndef MODULE_DIR
-#define MODULE_DIR "../lib/plot3d"
+// The build's own library folder and the installation's, as absolute
+// paths, for a program that runs from anywhere else (a copy of the disk).
+#ifndef BUILD_MODULE_DIR
+#define BUILD_MODULE_DIR ""
+#endif
+#ifndef INSTALLED_MODULE_DIR
+#define INSTALLED_MODULE_DIR ""
 #endif
 
 namespace pc {
@@ -24,7 +30,13 @@ Loaded load(const char* name, const char* entry, const char* what)
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     const fs::path directory = error ? fs::path(".") : program.parent_path();
-    for (const fs::path& candidate : {directory / MODULE_DIR / name, directory / name}) {
+    std::vector<fs::path> folders{directory / "../lib/plot3d", directory};
+    for (const char* folder : {BUILD_MODULE_DIR, INSTALLED_MODULE_DIR})
+        if (*folder) folders.emplace_back(folder);
+    std::string looked_in;
+    for (const fs::path& folder : folders) {
+        const fs::path candidate = folder / name;
+        looked_in += (looked_in.empty() ? "" : ", ") + folder.lexically_normal().string();
         if (!fs::exists(candidate, error)) continue;
         void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
@@ -36,7 +48,7 @@ Loaded load(const char* name, const char* entry, const char* what)
         if (!address) return {nullptr, "the " + std::string(what) + " module " + candidate.string() + " has no " + entry};
         return {address, {}};
     }
-    return {nullptr, "no " + std::string(what) + " module (" + name + ") beside the program"};
+    return {nullptr, "no " + std::string(what) + " module (" + name + ") beside the program or in " + looked_in};
 }
 
 } // namespace
