@@ -13,6 +13,11 @@ foreach(variable WEB_OUTPUT_DIR WEB_DISK_DIR WEB_FONT_DIR)
 endforeach()
 
 set(src ${PROJECT_SOURCE_DIR})
+# The platform reports a bad line of an input script, a drive it cannot use
+# or a lack of memory by exceptions, which the start-up catches and names;
+# emscripten leaves catching them out unless asked.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
 
 # The platform as the native build compiles it, less what a browser tab
