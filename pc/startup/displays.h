@@ -53,6 +53,10 @@ OpenedDisplay open_no_display(const DisplayRequest& request);
 // What a build brings to the start-up besides its displays.
 struct StartupDoors {
     std::span<const DisplayEntry> displays;
+    // A value of an option that the build's doors name (a terminal's way
+    // of drawing) which none of them knows: the line of the usage error,
+    // or empty.
+    std::string (*unknown_value)(const PlatformOptions& options) = nullptr;
     // An option this build cannot honour: the line that refuses it, or empty.
     std::string (*refuse)(const ProgramInfo& info, const PlatformOptions& options) = nullptr;
     // Drive A:'s and C:'s directories unless the options name them; empty

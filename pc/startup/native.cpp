@@ -27,7 +27,7 @@ constexpr DisplayEntry native_displays[] = {
     {"none", open_no_display},
 };
 
-std::string refuse_native(const ProgramInfo&, const PlatformOptions& options)
+std::string unknown_native_value(const PlatformOptions& options)
 {
     if (options.terminal_graphics && !terminal::graphics_named(*options.terminal_graphics))
         return "unknown terminal graphics '" + *options.terminal_graphics + "'";
@@ -71,7 +71,7 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)()
     open_missing_standard_streams();
     StartupDoors doors;
     doors.displays = native_displays;
-    doors.refuse = refuse_native;
+    doors.unknown_value = unknown_native_value;
     doors.disk_directory = own_directory;
     doors.target_directory = current_directory;
     doors.console_terminal = console_terminal;

@@ -180,6 +180,10 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)(), const 
     const PlatformOptions& options = parsed.options;
     if (options.display && !display_named(doors, *options.display))
         return usage_error(info, "unknown display '" + *options.display + "'");
+    if (doors.unknown_value) {
+        const std::string unknown = doors.unknown_value(options);
+        if (!unknown.empty()) return usage_error(info, unknown);
+    }
     if (doors.refuse) {
         const std::string refused = doors.refuse(info, options);
         if (!refused.empty()) return refuse(info, refused);

@@ -116,7 +116,7 @@ TEST(Program, TellsItsOptions)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("plot3d ", 0), 0u);
 
-    for (const char* wrong : {"--fast", "--display=vga", "more"}) {
+    for (const char* wrong : {"--fast", "--display=vga", "--terminal-graphics=regis", "more"}) {
         const Finished refused = run_plot3d({wrong}, "");
         EXPECT_EQ(refused.status, 2) << wrong;
         EXPECT_EQ(refused.out, "");
