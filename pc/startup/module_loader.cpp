@@ -1,18 +1,18 @@
 #include "pc/startup/module_loader.h"
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
-// The build's own library folder and the installation's, as absolute
-// paths, for a program that runs from anywhere else (a copy of the disk).
-#ifndef BUILD_MODULE_DIR
-#define BUILD_MODULE_DIR ""
-#endif
-#ifndef INSTALLED_MODULE_DIR
-#define INSTALLED_MODULE_DIR ""
+// The build's own library folder and the installations', absolute and
+// separated by ':', for a program that runs from anywhere else (a copy of
+// the disk).
+#ifndef MODULE_FOLDERS
+#define MODULE_FOLDERS ""
 #endif
 
 namespace pc {
@@ -31,8 +31,12 @@ Loaded load(const char* name, const char* entry, const char* what)
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     const fs::path directory = error ? fs::path(".") : program.parent_path();
     std::vector<fs::path> folders{directory / "../lib/plot3d", directory};
-    for (const char* folder : {BUILD_MODULE_DIR, INSTALLED_MODULE_DIR})
-        if (*folder) folders.emplace_back(folder);
+    const std::string_view known = MODULE_FOLDERS;
+    for (std::size_t start = 0; start < known.size();) {
+        const std::size_t end = std::min(known.find(':', start), known.size());
+        if (end > start) folders.emplace_back(known.substr(start, end - start));
+        start = end + 1;
+    }
     std::string looked_in;
     for (const fs::path& folder : folders) {
         const fs::path candidate = folder / name;

@@ -116,7 +116,8 @@ ChosenDisplay choose_display(const ProgramInfo& info, const PlatformOptions& opt
 {
     ChosenDisplay chosen;
     auto next = doors.displays.begin();
-    std::string asked_failure;
+    // The one failure said with the display used instead.
+    std::string failure;
     if (options.display) {
         const DisplayEntry* asked = display_named(doors, *options.display);
         chosen.opened = asked->open({info, options, whole_console, true});
@@ -128,10 +129,9 @@ ChosenDisplay choose_display(const ProgramInfo& info, const PlatformOptions& opt
             chosen.available = false;
             return chosen;
         }
-        asked_failure = chosen.opened.why_not;
+        failure = chosen.opened.why_not;
         next = doors.displays.begin() + (asked - doors.displays.data()) + 1;
     }
-    std::string failure = asked_failure;
     const DisplayEntry* used = nullptr;
     for (; next != doors.displays.end() && !used; ++next) {
         chosen.opened = next->open({info, options, whole_console, false});
@@ -150,7 +150,7 @@ ChosenDisplay choose_display(const ProgramInfo& info, const PlatformOptions& opt
 }
 
 // Standard output on every way out: a normal end checks it in
-// run_guarded, an end through exit() (whose status already says it
+// start_program, an end through exit() (whose status already says it
 // failed) here.
 extern "C" void check_output_at_exit() { check_standard_output(); }
 
