@@ -58,7 +58,7 @@ struct StartupDoors {
     // or empty.
     std::string (*unknown_value)(const PlatformOptions& options) = nullptr;
     // An option this build cannot honour: the line that refuses it, or empty.
-    std::string (*refuse)(const ProgramInfo& info, const PlatformOptions& options) = nullptr;
+    std::string (*refuse)(const PlatformOptions& options) = nullptr;
     // Drive A:'s and C:'s directories unless the options name them; empty
     // with the reason in error when there is none.
     std::filesystem::path (*disk_directory)(std::string& error) = nullptr;

@@ -185,7 +185,7 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)(), const 
         if (!unknown.empty()) return usage_error(info, unknown);
     }
     if (doors.refuse) {
-        const std::string refused = doors.refuse(info, options);
+        const std::string refused = doors.refuse(options);
         if (!refused.empty()) return refuse(info, refused);
     }
 

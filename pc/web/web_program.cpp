@@ -36,7 +36,7 @@ constexpr pc::DisplayEntry web_displays[] = {
 
 // What a browser tab cannot do: save PNG frames (no libpng here), draw on
 // a terminal, or leave the console in one.
-std::string refuse_in_browser(const pc::ProgramInfo&, const pc::PlatformOptions& options)
+std::string refuse_in_browser(const pc::PlatformOptions& options)
 {
     if (options.frames_directory) return "--frames: the browser build saves no frames";
     if (options.terminal_graphics) return "--terminal-graphics: the browser build has no terminal";
