@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "pc/lost_output.h"
-#include "pc/terminal/restore.h"
 #include "pc/text_screen.h"
 
 namespace pc {
@@ -198,7 +197,7 @@ bool Console::key_ready(int timeout_ms)
 {
     if (line_pos_ < line_.size() || buffer_pos_ < buffer_.size() || input_ended_) return true;
     if (terminal_scan_ || terminal_keys_.has_key()) return true;
-    if (input_is_terminal_) terminal::enter_raw_mode(input_fd_);
+    if (input_is_terminal_) enter_raw_mode();
     pollfd request{input_fd_, POLLIN, 0};
     return poll(&request, 1, timeout_ms) > 0;
 }
@@ -211,7 +210,7 @@ int Console::read_terminal_key(const std::function<void()>& while_waiting)
     constexpr auto lone_escape_wait = std::chrono::milliseconds(50);
     constexpr int quiet_wait_ms = 250;
     constexpr int sequence_wait_ms = 5;
-    terminal::enter_raw_mode(input_fd_);
+    enter_raw_mode();
     auto last_byte = std::chrono::steady_clock::now();
     std::optional<KeyPress> key = terminal_keys_.take_key();
     bool ended = false;
@@ -235,10 +234,27 @@ int Console::read_terminal_key(const std::function<void()>& while_waiting)
         key = terminal_keys_.take_key();
         if (!key && !ended && ready <= 0 && !terminal_keys_.waiting() && while_waiting) while_waiting();
     }
-    terminal::leave_raw_mode();
+    leave_raw_mode();
     if (!key) return -1;
     if (key->code == 0) terminal_scan_ = key->scan;
     return key->code;
+}
+
+void Console::enter_raw_mode()
+{
+    if (terminal_) terminal_->enter_raw_mode(input_fd_);
+}
+
+void Console::leave_raw_mode()
+{
+    if (terminal_) terminal_->leave_raw_mode();
+}
+
+void Console::clear_terminal()
+{
+    if (!terminal_ || !output_is_terminal_) return;
+    terminal_->clear_text_screen(output_);
+    flush();
 }
 
 void Console::end_of_input()

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "pc/keyboard/terminal_keys.h"
+#include "pc/console_terminal.h"
 
 namespace pc {
 
@@ -87,6 +88,12 @@ public:
     // Input from a device instead of the file descriptor, from now on.
     void set_keyboard(std::unique_ptr<ConsoleInput> keyboard) { keyboard_ = std::move(keyboard); }
     bool reads_keyboard() const { return keyboard_ != nullptr; }
+    // The terminal behind standard input and output; without one a
+    // terminal is read as it is set, a line at a time.
+    void set_terminal(std::unique_ptr<ConsoleTerminal> terminal) { terminal_ = std::move(terminal); }
+    void leave_raw_mode();
+    // Clears the terminal that shows the console's text, if any.
+    void clear_terminal();
 
     bool input_is_terminal() const { return input_is_terminal_; }
     bool output_is_terminal() const { return output_is_terminal_; }
@@ -101,6 +108,7 @@ private:
     int next_byte();
     int read_terminal_key(const std::function<void()>& while_waiting);
     [[noreturn]] void end_of_input();
+    void enter_raw_mode();
 
     int input_fd_;
     std::FILE* output_;
@@ -115,6 +123,7 @@ private:
     TextScreen* text_screen_ = nullptr;
     std::function<void()> text_shown_;
     std::unique_ptr<ConsoleInput> keyboard_;
+    std::unique_ptr<ConsoleTerminal> terminal_;
 
     std::string line_;
     std::size_t line_pos_ = 0;

@@ -51,6 +51,11 @@ public:
     // click or a close, as a PC's screen kept the last text.
     virtual void hold(const TextScreen&) {}
 
+    // Whether the picture must be presented again although the screen did
+    // not change (a terminal resized, or handed back after a stop), since
+    // the last call.
+    virtual bool take_redraw() { return false; }
+
     // The keyboard and mouse of the display, for programs that poll them;
     // null when it has none.  Owned by the display.
     virtual InputDevice* input() { return nullptr; }

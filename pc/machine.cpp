@@ -8,7 +8,6 @@
 #include "pc/dos/dos_files.h"
 #include "pc/input/recorder.h"
 #include "pc/lost_output.h"
-#include "pc/terminal/restore.h"
 
 namespace pc {
 Machine* current_machine = nullptr;
@@ -116,10 +115,7 @@ void Machine::set_video_mode(int mode)
     show_text();
     // So does the terminal's, when it is the text screen; a pipe or a file
     // carries the program's own text and nothing else.
-    if (console_.output_is_terminal() && terminal::can_draw()) {
-        std::fputs("\x1b[2J\x1b[H", console_.output());
-        console_.flush();
-    }
+    console_.clear_terminal();
 }
 
 void Machine::before_input()
@@ -133,7 +129,7 @@ void Machine::before_input()
     const auto pointer = this->pointer();
     // A resized terminal, or one handed back after Ctrl+Z, shows the
     // picture again.
-    const bool redraw = terminal::take_redraw();
+    const bool redraw = display_->take_redraw();
     if (redraw || presented_generation_ != screen_.generation() || presented_pointer_ != pointer) {
         presented_generation_ = screen_.generation();
         presented_pointer_ = pointer;
@@ -164,12 +160,12 @@ int Machine::get_key(bool echo)
         // console, whichever has one first.
         while (!console_.key_ready(0) && !(press = display_->wait_key(10))) {
         }
-        terminal::leave_raw_mode();
+        console_.leave_raw_mode();
     }
     if (!press) {
         const bool scan_of_recorded_key = console_.pending_scan().has_value();
         const int key = console_.read_key(echo, [this] {
-            if (graphics_ && terminal::take_redraw()) display_->present(screen_, pointer());
+            if (graphics_ && display_->take_redraw()) display_->present(screen_, pointer());
         });
         // An extended key is recorded once, as the key it is, when its 0 is
         // read.

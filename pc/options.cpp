@@ -6,28 +6,10 @@
 namespace pc {
 namespace {
 
-std::optional<DisplayChoice> display_named(std::string_view name)
-{
-    if (name == "window") return DisplayChoice::window;
-    if (name == "terminal") return DisplayChoice::terminal;
-    if (name == "none") return DisplayChoice::none;
-    return std::nullopt;
-}
-
 std::optional<ConsoleChoice> console_named(std::string_view name)
 {
     if (name == "window") return ConsoleChoice::window;
     if (name == "terminal") return ConsoleChoice::terminal;
-    return std::nullopt;
-}
-
-std::optional<TerminalGraphics> graphics_named(std::string_view name)
-{
-    if (name == "auto") return TerminalGraphics::automatic;
-    if (name == "kitty") return TerminalGraphics::kitty;
-    if (name == "sixel") return TerminalGraphics::sixel;
-    if (name == "iterm") return TerminalGraphics::iterm;
-    if (name == "symbols") return TerminalGraphics::symbols;
     return std::nullopt;
 }
 
@@ -65,17 +47,13 @@ ParsedOptions parse_platform_options(int argc, char** argv, bool with_drives)
             return parsed;
         }
         if (auto display = value_of(argument, "--display")) {
-            const auto choice = display_named(*display);
-            if (!choice) return failure("unknown display '" + *display + "'");
-            options.display = *choice;
+            options.display = *display;
         } else if (auto console = value_of(argument, "--console")) {
             const auto choice = console_named(*console);
             if (!choice) return failure("unknown console '" + *console + "'");
             options.console = *choice;
         } else if (auto graphics = value_of(argument, "--terminal-graphics")) {
-            const auto choice = graphics_named(*graphics);
-            if (!choice) return failure("unknown terminal graphics '" + *graphics + "'");
-            options.terminal_graphics = *choice;
+            options.terminal_graphics = *graphics;
         } else if (auto frames = value_of(argument, "--frames")) {
             options.frames_directory = *frames;
         } else if (auto script = value_of(argument, "--input")) {

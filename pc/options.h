@@ -8,18 +8,17 @@
 
 namespace pc {
 
-enum class DisplayChoice { automatic, window, terminal, none };
 // Where the dialogue is typed and shown: in the terminal that started the
 // program, or in the window, which is then the whole console.
 enum class ConsoleChoice { automatic, terminal, window };
 
-// How the terminal display draws: the protocol it detects, or one named.
-enum class TerminalGraphics { automatic, kitty, sixel, iterm, symbols };
-
 struct PlatformOptions {
-    DisplayChoice display = DisplayChoice::automatic;
+    // The display's name as the start-up's table of displays has it;
+    // nothing: the first of them that opens.
+    std::optional<std::string> display;
     ConsoleChoice console = ConsoleChoice::automatic;
-    TerminalGraphics terminal_graphics = TerminalGraphics::automatic;
+    // How the terminal display draws, by the name its door knows.
+    std::optional<std::string> terminal_graphics;
     std::optional<std::string> frames_directory;
     std::optional<std::string> input_script;
     std::optional<std::string> trace_file;

@@ -91,20 +91,28 @@ TEST_F(InstallProgram, InstallsFromTheSampleDisk)
     EXPECT_NE(trace.find("create c:\\games\\ENGSRC\\ZEDENGSR.ZIP -> "), std::string::npos) << trace;
 }
 
-TEST_F(InstallProgram, EndsAtOnceWithoutWhatItNeeds)
+// Standard error names why, before the installer's own line on standard
+// output; both are read as one stream, in the order they were written.
+TEST_F(InstallProgram, EndsAtOnceWithoutWhatItNeedsAndSaysWhy)
 {
+    const std::string no_desktop = "install: no desktop to open a window on (DISPLAY is not set)\n";
+    const std::string no_mouse = "install: no mouse: nothing is displayed to point at (--input=FILE plays one)\n";
+    const std::string no_mode = "This program requires a 320 x 200 MCGA graphics mode.\n";
+    const std::string mouse_required = "Mouse is required for install.\n";
     const struct {
-        std::vector<std::string> arguments;
-        std::string out;
+        std::string arguments;
+        std::string output;
     } cases[] = {
-        {{"--display=none"}, "Mouse is required for install.\n"},
-        {{"--display=window"}, "This program requires a 320 x 200 MCGA graphics mode.\n"},
-        {{"--display=terminal"}, "This program requires a 320 x 200 MCGA graphics mode.\n"},
+        {"--display=none", no_mouse + mouse_required},
+        {"", no_desktop + no_mouse + mouse_required},
+        {"--display=window", no_desktop + no_mode},
+        {"--display=terminal", "install: standard output is not a terminal\n" + no_mode},
     };
     for (const auto& c : cases) {
-        const auto finished = run(c.arguments);
-        EXPECT_EQ(finished.status, 1) << c.arguments[0];
-        EXPECT_EQ(finished.out, c.out) << c.arguments[0];
+        const auto finished =
+            run_process("/bin/sh", {"-c", "exec \"$0\" $1 2>&1", DISK_DIR "/install", c.arguments}, "", work / "run");
+        EXPECT_EQ(finished.status, 1) << c.arguments;
+        EXPECT_EQ(finished.out, c.output) << c.arguments;
     }
 }
 

@@ -1,12 +1,18 @@
 #include "pc/startup/module_loader.h"
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
-#ifndef MODULE_DIR
-#define MODULE_DIR "../lib/plot3d"
+// The build's own library folder and the installations', absolute and
+// separated by ':', for a program that runs from anywhere else (a copy of
+// the disk).
+#ifndef MODULE_FOLDERS
+#define MODULE_FOLDERS ""
 #endif
 
 namespace pc {
@@ -24,7 +30,17 @@ Loaded load(const char* name, const char* entry, const char* what)
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     const fs::path directory = error ? fs::path(".") : program.parent_path();
-    for (const fs::path& candidate : {directory / MODULE_DIR / name, directory / name}) {
+    std::vector<fs::path> folders{directory / "../lib/plot3d", directory};
+    const std::string_view known = MODULE_FOLDERS;
+    for (std::size_t start = 0; start < known.size();) {
+        const std::size_t end = std::min(known.find(':', start), known.size());
+        if (end > start) folders.emplace_back(known.substr(start, end - start));
+        start = end + 1;
+    }
+    std::string looked_in;
+    for (const fs::path& folder : folders) {
+        const fs::path candidate = folder / name;
+        looked_in += (looked_in.empty() ? "" : ", ") + folder.lexically_normal().string();
         if (!fs::exists(candidate, error)) continue;
         void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
@@ -36,7 +52,7 @@ Loaded load(const char* name, const char* entry, const char* what)
         if (!address) return {nullptr, "the " + std::string(what) + " module " + candidate.string() + " has no " + entry};
         return {address, {}};
     }
-    return {nullptr, "no " + std::string(what) + " module (" + name + ") beside the program"};
+    return {nullptr, "no " + std::string(what) + " module (" + name + ") beside the program or in " + looked_in};
 }
 
 } // namespace

@@ -14,7 +14,9 @@ namespace pc {
 // The module is looked for relative to the program itself: in
 // ../lib/plot3d/ from its directory, as the build's bin/ and an installed
 // bin/ have it, then in the program's own directory, as the installed
-// installer (lib/plot3d/install) has it.
+// installer (lib/plot3d/install) has it; then in the build's and the
+// installation's library folders, so that a copy of the program anywhere
+// (the sample disk copied to a stick) finds them too.
 void* module_entry(const char* name, const char* entry, const char* what, std::string& why_not);
 
 } // namespace pc

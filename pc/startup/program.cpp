@@ -1,13 +1,12 @@
-// The start of either program: options, the display, the machine.
-#include "pc/startup/program.h"
-
+// The one start of either program, in every build: the options, the
+// outputs, the drives, the display from the build's table, the machine,
+// then the program.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <exception>
-#include <fcntl.h>
+#include <filesystem>
 #include <new>
 #include <sys/stat.h>
 #include <system_error>
@@ -19,11 +18,7 @@
 #include "pc/lost_output.h"
 #include "pc/machine.h"
 #include "pc/options.h"
-#include "pc/terminal/restore.h"
-#include "pc/terminal/display.h"
-#include "pc/terminal/input.h"
-#include "pc/startup/terminal_loader.h"
-#include "pc/startup/window_loader.h"
+#include "pc/startup/displays.h"
 
 #ifndef PROJECT_VERSION
 #define PROJECT_VERSION "0"
@@ -32,36 +27,44 @@
 namespace pc {
 namespace {
 
-struct DisplayPick {
-    std::unique_ptr<Display> display;
-    bool available = true;
-    // The terminal display's picture, for the terminal's mouse.
-    std::shared_ptr<terminal::Placement> placement;
-    // The window is the whole console.
-    bool console = false;
-};
-
 namespace fs = std::filesystem;
 
-// A: is the installation disk, by default the program's own directory,
-// and write-protected; C: the target, by default the current directory.
-// Null, with a line in `error`, when a directory cannot be used.
-std::unique_ptr<dos::Drives> mount_drives(const PlatformOptions& options, std::string& error)
+// A usage error: the line, then the usage on standard error, status 2.
+int usage_error(const ProgramInfo& info, const std::string& error)
 {
+    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    std::fputs(usage_text(info.name, info.purpose, info.needs_drives).c_str(), stderr);
+    return 2;
+}
+
+int refuse(const ProgramInfo& info, const std::string& error)
+{
+    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    return 2;
+}
+
+const DisplayEntry* display_named(const StartupDoors& doors, const std::string& name)
+{
+    for (const DisplayEntry& entry : doors.displays)
+        if (name == entry.name) return &entry;
+    return nullptr;
+}
+
+// A: is the installation disk, by default the program's own directory,
+// and write-protected; C: the target.  Null, with a line in `error`,
+// when a directory cannot be used.
+std::unique_ptr<dos::Drives> mount_drives(const PlatformOptions& options, const StartupDoors& doors,
+                                          std::string& error)
+{
+    const fs::path disk = options.source_directory ? fs::path(*options.source_directory) : doors.disk_directory(error);
+    if (disk.empty()) return nullptr;
+    const fs::path target =
+        options.target_directory ? fs::path(*options.target_directory) : doors.target_directory(error);
+    if (target.empty()) return nullptr;
     auto drives = std::make_unique<dos::Drives>();
-    std::error_code no_exe, no_current;
-    fs::path own_directory = fs::read_symlink("/proc/self/exe", no_exe).parent_path();
-    fs::path current = fs::current_path(no_current);
-    if (no_exe) own_directory = current;
-    const bool needs_current = !options.target_directory || (!options.source_directory && no_exe);
-    if (needs_current && no_current) {
-        error = "cannot find the current directory: " + no_current.message();
-        return nullptr;
-    }
     try {
-        drives->mount('A', options.source_directory ? fs::path(*options.source_directory) : own_directory,
-                      dos::Protection::write_protected);
-        drives->mount('C', options.target_directory ? fs::path(*options.target_directory) : current);
+        drives->mount('A', disk, dos::Protection::write_protected);
+        drives->mount('C', target);
         for (const auto& [letter, directory] : options.mounts) drives->mount(letter, directory);
     } catch (const std::system_error& refused) {
         error = std::string("cannot use ") + refused.what();
@@ -69,101 +72,6 @@ std::unique_ptr<dos::Drives> mount_drives(const PlatformOptions& options, std::s
     }
     return drives;
 }
-
-std::unique_ptr<InputDevice> choose_input(const ProgramInfo& info, const PlatformOptions& options,
-                                          const DisplayPick& display, std::string& error)
-{
-    if (options.input_script) {
-        input::OpenedScript script = input::open_input_script(*options.input_script);
-        if (!script.reader) {
-            error = *options.input_script + ": " + script.error;
-            return nullptr;
-        }
-        return std::make_unique<input::ScriptedInput>(std::move(script));
-    }
-    // The plotter reads its keys from the console; the installer polls a
-    // keyboard and a mouse, which a terminal can give it.
-    if (info.uses_drives && display.placement)
-        return terminal::make_terminal_input(STDIN_FILENO, terminal::terminal_reports_mouse(), display.placement);
-    return nullptr;
-}
-
-// The terminal display's picture, whose module is loaded only here, when
-// that display is chosen; null with the reason when the terminal cannot
-// show one.
-terminal::OpenPicture terminal_picture(std::string& why_not)
-{
-    if (isatty(STDOUT_FILENO) != 1) why_not = "standard output is not a terminal";
-    else if (!terminal::can_draw()) why_not = "this terminal cannot show a picture";
-    else return load_terminal_picture(why_not);
-    return nullptr;
-}
-
-// Default: a window when one can be opened, else the terminal when both
-// ends of the console are terminals, else nothing.  A display asked for
-// that cannot be opened is unavailable to the installer, which then reports
-// that mode 19 is missing; the plotter goes on with the next choice.
-// With console_in_window, a window that opens is the whole console.
-DisplayPick choose_display(const ProgramInfo& info, DisplayChoice choice, TerminalGraphics graphics,
-                           bool console_in_window)
-{
-    const bool on_terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
-    std::string why_not;
-    if (choice == DisplayChoice::window || choice == DisplayChoice::automatic) {
-        if (auto window = load_window_display(info.name, console_in_window, why_not))
-            return {std::move(window), true, nullptr, console_in_window};
-    }
-    const DisplayChoice asked = choice;
-    terminal::OpenPicture picture = nullptr;
-    if (choice == DisplayChoice::terminal) picture = terminal_picture(why_not);
-    else if (choice != DisplayChoice::window) why_not.clear();
-    // By default, and for the plotter without the window it asked for, the
-    // terminal where it can show the picture.
-    if (choice == DisplayChoice::automatic || (choice == DisplayChoice::window && !info.uses_drives)) {
-        if (on_terminal && terminal::can_draw()) {
-            std::string no_picture;
-            picture = terminal_picture(no_picture);
-            if (!picture && why_not.empty()) why_not = no_picture;
-        }
-        choice = picture ? DisplayChoice::terminal : DisplayChoice::none;
-    }
-    if (!why_not.empty()) {
-        if (info.uses_drives && asked != DisplayChoice::automatic) {
-            if (asked == DisplayChoice::terminal) std::fprintf(stderr, "%s: %s\n", info.name, why_not.c_str());
-            return {make_null_display(), false, nullptr, false};
-        }
-        if (!picture) choice = DisplayChoice::none;
-        std::fprintf(stderr, "%s: %s; %s\n", info.name, why_not.c_str(),
-                     choice == DisplayChoice::none ? "showing nothing" : "using the terminal");
-    }
-    if (choice == DisplayChoice::terminal) {
-        terminal::DisplaySettings settings;
-        settings.graphics = graphics;
-        settings.mouse_reports = info.uses_drives && terminal::terminal_reports_mouse();
-        // The terminal answers questions on its input, which must be ours.
-        if (on_terminal) settings.answers_fd = STDIN_FILENO;
-        auto placement = std::make_shared<terminal::Placement>();
-        return {terminal::make_terminal_display(stdout, settings, placement, picture), true, placement, false};
-    }
-    return {make_null_display(), true, nullptr, false};
-}
-
-// Descriptors 0 to 2 that the program was started without are opened on
-// /dev/null, so that no file it opens later becomes its standard output.
-void open_missing_standard_streams()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) close(opened);
-    }
-}
-
-// Standard output on every way out: a normal end checks it in run_program,
-// an end through exit() (whose status already says it failed) here.
-extern "C" void check_output_at_exit() { check_standard_output(); }
-
-int run(const ProgramInfo& info, int argc, char** argv, int (*program)());
 
 // A terminal, a pipe or a file: a console that someone or something
 // types into.  Anything else (/dev/null, as a desktop's launcher gives,
@@ -175,38 +83,214 @@ bool input_is_a_console()
     return isatty(STDIN_FILENO) == 1 || S_ISFIFO(status.st_mode) || S_ISREG(status.st_mode);
 }
 
-// Whether the console is to be the window's: asked for, or by default
-// when standard input is no console.  Asked for with a display other than
-// the window, it cannot be.
-bool console_in_window(const PlatformOptions& options, std::string& error)
+// Whether the console is to be the display's: asked for, or by default
+// when standard input is no console.  Asked for with a display that
+// cannot hold it, it cannot be.
+bool console_on_display(const PlatformOptions& options, const StartupDoors& doors, std::string& error)
 {
     if (options.console == ConsoleChoice::terminal) return false;
-    const bool window_possible =
-        options.display == DisplayChoice::window || options.display == DisplayChoice::automatic;
+    bool possible = false;
+    for (const DisplayEntry& entry : doors.displays)
+        if (!options.display || *options.display == entry.name) possible = possible || entry.holds_console;
     if (options.console == ConsoleChoice::window) {
-        if (!window_possible) error = "--console=window needs --display=window";
-        return window_possible;
+        if (!possible) error = "--console=window needs --display=window";
+        return possible;
     }
-    return window_possible && !input_is_a_console();
+    return possible && !input_is_a_console();
 }
 
-// Whatever way the program ends, by returning or through exit(), the window
-// that is its console keeps the last text screen until it is dismissed.
+struct ChosenDisplay {
+    OpenedDisplay opened;
+    bool available = true;
+    // Displays tried by default that did not open, said only when the
+    // program then finds no mouse.
+    std::vector<std::string> quiet_failures;
+};
+
+// The display asked for, or by default the first of the table that opens.
+// One asked for that cannot be opened is unavailable to a program with a
+// strict display, which then finds mode 19 missing; any other goes on with
+// the displays after it in the table and says so.
+ChosenDisplay choose_display(const ProgramInfo& info, const PlatformOptions& options, const StartupDoors& doors,
+                             bool whole_console)
+{
+    ChosenDisplay chosen;
+    auto next = doors.displays.begin();
+    // The one failure said with the display used instead.
+    std::string failure;
+    if (options.display) {
+        const DisplayEntry* asked = display_named(doors, *options.display);
+        chosen.opened = asked->open({info, options, whole_console, true});
+        if (chosen.opened.display) return chosen;
+        if (info.strict_display) {
+            if (!chosen.opened.why_not.empty())
+                std::fprintf(stderr, "%s: %s\n", info.name, chosen.opened.why_not.c_str());
+            chosen.opened = open_no_display({info, options, false, false});
+            chosen.available = false;
+            return chosen;
+        }
+        failure = chosen.opened.why_not;
+        next = doors.displays.begin() + (asked - doors.displays.data()) + 1;
+    }
+    const DisplayEntry* used = nullptr;
+    for (; next != doors.displays.end() && !used; ++next) {
+        chosen.opened = next->open({info, options, whole_console, false});
+        if (chosen.opened.display) used = &*next;
+        else if (chosen.opened.why_not.empty()) continue;
+        else if (next->quiet_by_default) chosen.quiet_failures.push_back(chosen.opened.why_not);
+        else if (failure.empty()) failure = chosen.opened.why_not;
+    }
+    if (!used) chosen.opened = open_no_display({info, options, false, false});
+    if (!failure.empty()) {
+        const bool shows = used && used->open != open_no_display;
+        std::fprintf(stderr, "%s: %s; %s\n", info.name, failure.c_str(),
+                     shows ? ("using the " + std::string(used->name)).c_str() : "showing nothing");
+    }
+    return chosen;
+}
+
+// Standard output on every way out: a normal end checks it in
+// start_program, an end through exit() (whose status already says it
+// failed) here.
+extern "C" void check_output_at_exit() { check_standard_output(); }
+
+// Whatever way the program ends, by returning or through exit(), the
+// display that is its console keeps the last text screen until it is
+// dismissed.
 void end_of_run()
 {
     if (current_machine) current_machine->end_of_run();
 }
 
+int run(const ProgramInfo& info, int argc, char** argv, int (*program)(), const StartupDoors& doors)
+{
+    const ParsedOptions parsed = parse_platform_options(argc, argv, info.needs_drives);
+    switch (parsed.action) {
+    case ParsedOptions::Action::help:
+        std::fputs(usage_text(info.name, info.purpose, info.needs_drives).c_str(), stdout);
+        return 0;
+    case ParsedOptions::Action::version:
+        std::printf("%s %s\n", info.name, PROJECT_VERSION);
+        return 0;
+    case ParsedOptions::Action::error:
+        return usage_error(info, parsed.error);
+    case ParsedOptions::Action::run:
+        break;
+    }
+    const PlatformOptions& options = parsed.options;
+    if (options.display && !display_named(doors, *options.display))
+        return usage_error(info, "unknown display '" + *options.display + "'");
+    if (doors.unknown_value) {
+        const std::string unknown = doors.unknown_value(options);
+        if (!unknown.empty()) return usage_error(info, unknown);
+    }
+    if (doors.refuse) {
+        const std::string refused = doors.refuse(options);
+        if (!refused.empty()) return refuse(info, refused);
+    }
+
+    std::optional<FrameRecorder> frames;
+    if (options.frames_directory) {
+        frames.emplace(*options.frames_directory);
+        std::string error;
+        if (!frames->prepare(error)) return refuse(info, "cannot keep frames in " + error);
+    }
+    std::unique_ptr<Trace> trace;
+    if (options.trace_file) {
+        std::FILE* file = std::fopen(options.trace_file->c_str(), "w");
+        if (!file)
+            return refuse(info, "cannot write the trace " + *options.trace_file + ": " + std::strerror(errno));
+        trace = std::make_unique<Trace>(file);
+    }
+    std::unique_ptr<input::SessionRecorder> recorder;
+    if (options.record_file) {
+        std::FILE* file = std::fopen(options.record_file->c_str(), "w");
+        if (!file)
+            return refuse(info, "cannot write the recording " + *options.record_file + ": " + std::strerror(errno));
+        auto log = std::make_shared<Trace>(file, OutputStream::record, "cannot write the recording");
+        recorder = std::make_unique<input::SessionRecorder>([log](std::string_view line) { log->line(line); });
+    }
+
+    // Before the terminal is touched, so a failure leaves it as it was.
+    std::unique_ptr<dos::Drives> drives;
+    if (info.needs_drives) {
+        std::vector<std::string> directories;
+        if (options.source_directory) directories.push_back(*options.source_directory);
+        if (options.target_directory) directories.push_back(*options.target_directory);
+        for (const auto& mount : options.mounts) directories.push_back(mount.second);
+        for (const auto& directory : directories) {
+            std::error_code failure;
+            if (!fs::is_directory(directory, failure)) return refuse(info, directory + " is not a directory");
+        }
+        std::string error;
+        drives = mount_drives(options, doors, error);
+        if (!drives) return refuse(info, error);
+    }
+    std::unique_ptr<InputDevice> script_input;
+    if (options.input_script) {
+        input::OpenedScript script = input::open_input_script(*options.input_script);
+        if (!script.reader) return refuse(info, *options.input_script + ": " + script.error);
+        script_input = std::make_unique<input::ScriptedInput>(std::move(script));
+    }
+
+    std::string error;
+    const bool whole_console = console_on_display(options, doors, error);
+    if (!error.empty()) return refuse(info, error);
+    if (doors.before_displays) doors.before_displays();
+    ChosenDisplay chosen = choose_display(info, options, doors, whole_console);
+    if (whole_console && !chosen.opened.whole_console && options.console == ConsoleChoice::window)
+        std::fprintf(stderr, "%s: no window for the console; it stays in the terminal\n", info.name);
+    std::unique_ptr<InputDevice> input = script_input ? std::move(script_input) : std::move(chosen.opened.input);
+    if (info.needs_mouse && chosen.available) {
+        InputDevice* device = input ? input.get() : chosen.opened.display->input();
+        if (!device || !device->has_mouse()) {
+            for (const std::string& failure : chosen.quiet_failures)
+                std::fprintf(stderr, "%s: %s\n", info.name, failure.c_str());
+            std::fprintf(stderr, "%s: no mouse: %s\n", info.name, chosen.opened.no_mouse.c_str());
+        }
+    }
+
+    Console console(STDIN_FILENO, stdout, info.name);
+    if (doors.console_terminal) console.set_terminal(doors.console_terminal());
+    Machine machine(std::move(console), std::move(chosen.opened.display), std::move(frames));
+    machine.set_display_available(chosen.available);
+    machine.set_trace(std::move(trace));
+    machine.set_input(std::move(input));
+    machine.set_recorder(std::move(recorder));
+    if (drives) machine.set_drives(std::move(drives), "A:\\INSTALL.EXE");
+    set_machine(&machine);
+    // The machine is gone for end_of_run() however this returns, an
+    // exception included.
+    struct Uninstall {
+        ~Uninstall() { set_machine(nullptr); }
+    } uninstall;
+    if (chosen.opened.whole_console) {
+        machine.move_console_to_display();
+        static const bool registered = std::atexit(end_of_run) == 0;
+        (void)registered;
+    }
+    const int status = program();
+    end_of_run();
+    return status;
+}
+
 } // namespace
 
-int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)())
+OpenedDisplay open_no_display(const DisplayRequest&)
 {
-    open_missing_standard_streams();
+    OpenedDisplay opened;
+    opened.display = make_null_display();
+    opened.no_mouse = "nothing is displayed to point at (--input=FILE plays one)";
+    return opened;
+}
+
+int start_program(const ProgramInfo& info, int argc, char** argv, int (*program)(), const StartupDoors& doors)
+{
     set_lost_output_program(info.name);
     std::atexit(check_output_at_exit);
     int status = 0;
     try {
-        status = run(info, argc, argv, program);
+        status = run(info, argc, argv, program, doors);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s: out of memory\n", info.name);
         return 4;
@@ -218,121 +302,4 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)()
     return status == 0 && output_was_lost() ? 1 : status;
 }
 
-namespace {
-
-int run(const ProgramInfo& info, int argc, char** argv, int (*program)())
-{
-    const ParsedOptions parsed = parse_platform_options(argc, argv, info.uses_drives);
-    const std::string usage = usage_text(info.name, info.purpose, info.uses_drives);
-    switch (parsed.action) {
-    case ParsedOptions::Action::help:
-        std::fputs(usage.c_str(), stdout);
-        return 0;
-    case ParsedOptions::Action::version:
-        std::printf("%s %s\n", info.name, PROJECT_VERSION);
-        return 0;
-    case ParsedOptions::Action::error:
-        std::fprintf(stderr, "%s: %s\n", info.name, parsed.error.c_str());
-        std::fputs(usage.c_str(), stderr);
-        return 2;
-    case ParsedOptions::Action::run:
-        break;
-    }
-    const PlatformOptions& options = parsed.options;
-
-    std::optional<FrameRecorder> frames;
-    if (options.frames_directory) {
-        frames.emplace(*options.frames_directory);
-        std::string error;
-        if (!frames->prepare(error)) {
-            std::fprintf(stderr, "%s: cannot keep frames in %s\n", info.name, error.c_str());
-            return 2;
-        }
-    }
-    std::unique_ptr<Trace> trace;
-    if (options.trace_file) {
-        std::FILE* file = std::fopen(options.trace_file->c_str(), "w");
-        if (!file) {
-            std::fprintf(stderr, "%s: cannot write the trace %s: %s\n", info.name, options.trace_file->c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
-        trace = std::make_unique<Trace>(file);
-    }
-
-    std::unique_ptr<input::SessionRecorder> recorder;
-    if (options.record_file) {
-        std::FILE* file = std::fopen(options.record_file->c_str(), "w");
-        if (!file) {
-            std::fprintf(stderr, "%s: cannot write the recording %s: %s\n", info.name, options.record_file->c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
-        auto log = std::make_shared<Trace>(file, OutputStream::record, "cannot write the recording");
-        recorder = std::make_unique<input::SessionRecorder>([log](std::string_view line) { log->line(line); });
-    }
-
-    if (info.uses_drives) {
-        std::vector<std::string> directories;
-        if (options.source_directory) directories.push_back(*options.source_directory);
-        if (options.target_directory) directories.push_back(*options.target_directory);
-        for (const auto& mount : options.mounts) directories.push_back(mount.second);
-        for (const auto& directory : directories) {
-            std::error_code failure;
-            if (!fs::is_directory(directory, failure)) {
-                std::fprintf(stderr, "%s: %s is not a directory\n", info.name, directory.c_str());
-                return 2;
-            }
-        }
-    }
-
-    // Before the terminal is touched, so a failure leaves it as it was.
-    std::unique_ptr<dos::Drives> drives;
-    if (info.uses_drives) {
-        std::string error;
-        drives = mount_drives(options, error);
-        if (!drives) {
-            std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
-            return 2;
-        }
-    }
-
-    std::string error;
-    const bool console_wanted_in_window = console_in_window(options, error);
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
-        return 2;
-    }
-    terminal::install_restore_handlers();
-    DisplayPick pick = choose_display(info, options.display, options.terminal_graphics, console_wanted_in_window);
-    if (console_wanted_in_window && !pick.console && options.console == ConsoleChoice::window)
-        std::fprintf(stderr, "%s: no window for the console; it stays in the terminal\n", info.name);
-    std::unique_ptr<InputDevice> input = choose_input(info, options, pick, error);
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
-        return 2;
-    }
-    Machine machine(Console(STDIN_FILENO, stdout, info.name), std::move(pick.display), std::move(frames));
-    machine.set_display_available(pick.available);
-    machine.set_trace(std::move(trace));
-    machine.set_input(std::move(input));
-    machine.set_recorder(std::move(recorder));
-    if (drives) machine.set_drives(std::move(drives), "A:\\INSTALL.EXE");
-    set_machine(&machine);
-    // The machine is gone for end_of_run() however this returns, an
-    // exception included.
-    struct Uninstall {
-        ~Uninstall() { set_machine(nullptr); }
-    } uninstall;
-    if (pick.console) {
-        machine.move_console_to_display();
-        static const bool registered = std::atexit(end_of_run) == 0;
-        (void)registered;
-    }
-    const int status = program();
-    end_of_run();
-    return status;
-}
-
-} // namespace
 } // namespace pc

@@ -7,10 +7,14 @@ namespace pc {
 struct ProgramInfo {
     const char* name;    // "plot3d"
     const char* purpose; // one line for --help
-    // The installer works on DOS drives (--source, --target, --mount) and
-    // needs its display: one asked for that cannot be opened makes mode 19
-    // unavailable.  The plotter instead falls back to the next display.
-    bool uses_drives = false;
+    // Works on DOS drives (--source, --target, --mount; A: and C:).
+    bool needs_drives = false;
+    // Polls a keyboard and a mouse: the display's own, when it has them;
+    // without one the start-up says why before the program finds none.
+    bool needs_mouse = false;
+    // A display asked for that cannot be opened makes mode 19 unavailable,
+    // where otherwise the next display of the table is taken.
+    bool strict_display = false;
 };
 
 // Reads the options, builds the machine, runs the program and returns its

@@ -31,3 +31,15 @@ std::unique_ptr<Display> load_window_display(const char* title, bool whole_conso
 }
 
 } // namespace pc
+
+namespace pc {
+
+OpenedDisplay open_window(const DisplayRequest& request)
+{
+    OpenedDisplay opened;
+    opened.display = load_window_display(request.info.name, request.whole_console, opened.why_not);
+    opened.whole_console = opened.display && request.whole_console;
+    return opened;
+}
+
+} // namespace pc

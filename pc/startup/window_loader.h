@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc/display.h"
+#include "pc/startup/displays.h"
 
 namespace pc {
 
@@ -14,5 +15,8 @@ namespace pc {
 // where the program looks for it (pc/startup/module_loader.h), or one that cannot
 // open a window.
 std::unique_ptr<Display> load_window_display(const char* title, bool whole_console, std::string& why_not);
+
+// The table's row for the window.
+OpenedDisplay open_window(const DisplayRequest& request);
 
 } // namespace pc

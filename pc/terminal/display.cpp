@@ -85,6 +85,9 @@ public:
         send(bytes);
     }
 
+    // A resized terminal, or one handed back after Ctrl+Z.
+    bool take_redraw() override { return terminal::take_redraw(); }
+
 private:
     // A picture can be long enough to fill the terminal's buffer, and a
     // resize or Ctrl+Z while the write waits would cut it short (their

@@ -10,7 +10,7 @@
 
 #include "pc/display.h"
 #include "pc/input_device.h"
-#include "pc/options.h"
+#include "pc/terminal/graphics_choice.h"
 #include "pc/screen.h"
 #include "pc/terminal/graphics.h"
 #include "pc/terminal/layout.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "pc/options.h"
+#include "pc/terminal/graphics_choice.h"
 
 namespace pc::terminal {
 

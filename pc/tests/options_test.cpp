@@ -21,31 +21,19 @@ TEST(PlatformOptions, ReadsDisplayAndFrames)
 {
     auto parsed = parse({"--display=none", "--frames=out"});
     ASSERT_EQ(parsed.action, Action::run);
-    EXPECT_EQ(parsed.options.display, pc::DisplayChoice::none);
+    EXPECT_EQ(parsed.options.display, "none");
     EXPECT_EQ(parsed.options.frames_directory, "out");
-    EXPECT_EQ(parse({}).options.display, pc::DisplayChoice::automatic);
-    EXPECT_EQ(parse({"--display=terminal"}).options.display, pc::DisplayChoice::terminal);
-    EXPECT_EQ(parse({"--display=window"}).options.display, pc::DisplayChoice::window);
+    EXPECT_EQ(parse({}).options.display, std::nullopt);
+    EXPECT_EQ(parse({"--display=terminal"}).options.display, "terminal");
     EXPECT_EQ(parse({}).options.console, pc::ConsoleChoice::automatic);
     EXPECT_EQ(parse({"--console=window"}).options.console, pc::ConsoleChoice::window);
     EXPECT_EQ(parse({"--console=terminal"}).options.console, pc::ConsoleChoice::terminal);
 }
 
-TEST(PlatformOptions, ReadsTheTerminalGraphics)
+TEST(PlatformOptions, ReadsTheTerminalGraphicsByName)
 {
-    using pc::TerminalGraphics;
-    EXPECT_EQ(parse({}).options.terminal_graphics, TerminalGraphics::automatic);
-    const struct {
-        const char* word;
-        TerminalGraphics graphics;
-    } cases[] = {
-        {"--terminal-graphics=auto", TerminalGraphics::automatic},
-        {"--terminal-graphics=kitty", TerminalGraphics::kitty},
-        {"--terminal-graphics=sixel", TerminalGraphics::sixel},
-        {"--terminal-graphics=iterm", TerminalGraphics::iterm},
-        {"--terminal-graphics=symbols", TerminalGraphics::symbols},
-    };
-    for (const auto& c : cases) EXPECT_EQ(parse({c.word}).options.terminal_graphics, c.graphics) << c.word;
+    EXPECT_EQ(parse({}).options.terminal_graphics, std::nullopt);
+    EXPECT_EQ(parse({"--terminal-graphics=sixel"}).options.terminal_graphics, "sixel");
 }
 
 TEST(PlatformOptions, HelpAndVersionWin)
@@ -61,9 +49,8 @@ TEST(PlatformOptions, RefusesWhatItDoesNotKnow)
         const char* error;
     } cases[] = {
         {"--bogus", "unknown option '--bogus'"},
-        {"--display=vga", "unknown display 'vga'"},
+        {"--display=", "unknown option '--display='"},
         {"--console=none", "unknown console 'none'"},
-        {"--terminal-graphics=regis", "unknown terminal graphics 'regis'"},
         {"--frames=", "unknown option '--frames='"},
         {"picture", "unexpected argument 'picture'"},
     };

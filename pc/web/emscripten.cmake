@@ -15,18 +15,22 @@ foreach(variable WEB_OUTPUT_DIR WEB_DISK_DIR WEB_FONT_DIR)
 endforeach()
 
 set(src ${PROJECT_SOURCE_DIR})
+# The platform reports a bad line of an input script, a drive it cannot use
+# or a lack of memory by exceptions, which the start-up catches and names;
+# emscripten leaves catching them out unless asked.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
 
 # The platform as the native build compiles it, less what a browser tab
-# cannot have (a controlling terminal, libpng, the native start-up), which
-# this folder replaces.
+# cannot have (a controlling terminal, libpng, the native doors), which this
+# folder replaces.
 file(GLOB pc_sources CONFIGURE_DEPENDS ${src}/pc/*.cpp ${src}/pc/dos/*.cpp ${src}/pc/input/*.cpp ${src}/pc/keyboard/*.cpp)
 list(FILTER pc_sources EXCLUDE REGEX "/pc/(png_frame)\\.cpp$")
-# Of the terminal backend, the restore on the way out only, which the
-# console and the machine call.
+# The one start-up, with this folder's displays and drives.
 add_library(pc_web STATIC
   ${pc_sources}
-  ${src}/pc/terminal/restore.cpp
+  ${src}/pc/startup/program.cpp
   ${src}/pc/font/font.cpp
   ${src}/pc/font/text_image.cpp
   ${WEB_FONT_DIR}/font_glyphs_8.cpp

@@ -1,32 +1,48 @@
-// The start of either program in the browser: the same options as natively
-// (from the page's Module.arguments), the page as display, keyboard and
-// console with the text screen, and for the installer the sample disk as A: and the browser's
-// own drive as C:.
+// The browser build's start-up: the page as its one display, keyboard and
+// console with the text screen; for the installer the sample disk as A:
+// and the browser's own drive as C:.  The rest is the one start-up of
+// pc/startup/.
 #include "pc/startup/program.h"
 
 #include <emscripten.h>
 
 #include <cstdio>
-#include <unistd.h>
 
-#include "pc/dos/dos_files.h"
-#include "pc/input/scripted_input.h"
-#include "pc/machine.h"
-#include "pc/options.h"
+#include "pc/startup/displays.h"
 #include "pc/web/web_display.h"
-
-#ifndef PROJECT_VERSION
-#define PROJECT_VERSION "0"
-#endif
 
 namespace {
 
 // Where the page keeps the drives in emscripten's file system: /A holds
 // the disk the build preloads, /C is kept in IndexedDB by the page.
-constexpr const char* disk_directory = "/A";
-constexpr const char* target_directory = "/C";
+std::filesystem::path disk_directory(std::string&) { return "/A"; }
+std::filesystem::path target_directory(std::string&) { return "/C"; }
 
 EM_JS(void, page_program_ended, (int status), { Module.web.programEnded(status); });
+
+// The page is the whole console: lines and keys are typed there, and its
+// canvas shows the text screen.
+pc::OpenedDisplay open_page(const pc::DisplayRequest&)
+{
+    pc::OpenedDisplay opened;
+    opened.display = pc::make_web_display();
+    opened.whole_console = true;
+    return opened;
+}
+
+constexpr pc::DisplayEntry web_displays[] = {
+    {"page", open_page, true},
+};
+
+// What a browser tab cannot do: save PNG frames (no libpng here), draw on
+// a terminal, or leave the console in one.
+std::string refuse_in_browser(const pc::PlatformOptions& options)
+{
+    if (options.frames_directory) return "--frames: the browser build saves no frames";
+    if (options.terminal_graphics) return "--terminal-graphics: the browser build has no terminal";
+    if (options.console == pc::ConsoleChoice::terminal) return "--console=terminal: the browser build has no terminal";
+    return {};
+}
 
 } // namespace
 
@@ -34,36 +50,14 @@ namespace pc {
 
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)())
 {
-    const ParsedOptions parsed = parse_platform_options(argc, argv, info.uses_drives);
-    if (parsed.action != ParsedOptions::Action::run) {
-        if (parsed.action == ParsedOptions::Action::version) std::printf("%s %s\n", info.name, PROJECT_VERSION);
-        else std::fputs(usage_text(info.name, info.purpose, info.uses_drives).c_str(), stdout);
-        std::fflush(stdout);
-        page_program_ended(parsed.action == ParsedOptions::Action::error ? 2 : 0);
-        return 2;
-    }
-    const PlatformOptions& options = parsed.options;
-
-    Machine machine(Console(STDIN_FILENO, stdout, info.name), make_web_display());
-    if (options.input_script) {
-        input::ParsedScript script = input::load_input_script(*options.input_script);
-        if (script.ok()) machine.set_input(std::make_unique<input::ScriptedInput>(std::move(script.events)));
-    }
-    if (info.uses_drives) {
-        auto drives = std::make_unique<dos::Drives>();
-        drives->mount('A', options.source_directory.value_or(disk_directory));
-        drives->mount('C', options.target_directory.value_or(target_directory));
-        for (const auto& [letter, directory] : options.mounts) drives->mount(letter, directory);
-        machine.set_drives(std::move(drives), "A:\\INSTALL.EXE");
-    }
-    set_machine(&machine);
-    // The page is the whole console: lines and keys are typed there, and
-    // its canvas shows the text screen.
-    machine.move_console_to_display();
-    const int status = program();
-    machine.end_of_run();
-    set_machine(nullptr);
+    StartupDoors doors;
+    doors.displays = web_displays;
+    doors.refuse = refuse_in_browser;
+    doors.disk_directory = disk_directory;
+    doors.target_directory = target_directory;
+    const int status = start_program(info, argc, argv, program, doors);
     std::fflush(stdout);
+    std::fflush(stderr);
     page_program_ended(status);
     return status;
 }

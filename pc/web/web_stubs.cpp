@@ -1,8 +1,7 @@
 // What the browser build leaves out: PNG frames are saved by the native
 // build only, no system call can be made by number, and files are copied
 // by read and write, which the drive layer falls back to when the kernel
-// cannot copy.  (The terminal's code is there, but a browser tab has no
-// terminal for it to find.)
+// cannot copy.
 #include <unistd.h>
 
 #include <cerrno>

@@ -116,7 +116,7 @@ TEST(Program, TellsItsOptions)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("plot3d ", 0), 0u);
 
-    for (const char* wrong : {"--fast", "--display=vga", "more"}) {
+    for (const char* wrong : {"--fast", "--display=vga", "--terminal-graphics=regis", "more"}) {
         const Finished refused = run_plot3d({wrong}, "");
         EXPECT_EQ(refused.status, 2) << wrong;
         EXPECT_EQ(refused.out, "");
@@ -177,10 +177,13 @@ TEST(Program, LoadsTheWindowsAndTheTerminalsLibrariesOnlyToUseThem)
     unsetenv("SDL_VIDEODRIVER");
     const Finished none = run_plot3d({"--display=none"}, "0 1 0 1 2 2\n0 0\n\nn");
     const Finished version = run_plot3d({"--version"}, "");
-    // A desktop named, but the program copied where no module lies beside
-    // it: it says so and goes on without a window.
+    // A desktop named, but the program copied beside modules that cannot
+    // be loaded (found before the build's own): it says so and goes on
+    // without a window.
     const fs::path alone = scratch("alone") / "plot3d";
     fs::copy_file(PLOT3D_BINARY, alone);
+    for (const char* module : {"pc_window.so", "pc_terminal_picture.so"})
+        std::ofstream(alone.parent_path() / module) << "not a module\n";
     setenv("DISPLAY", ":97", 1);
     const Finished moduleless =
         pc::testing::run_process(alone.string(), {"--display=window"}, "0 1 0 1 2 2\n0 0\n\nn", scratch("alone-run"));
@@ -190,13 +193,15 @@ TEST(Program, LoadsTheWindowsAndTheTerminalsLibrariesOnlyToUseThem)
         EXPECT_EQ(run->status, 0) << run->err;
         EXPECT_NE(run->err.find("libpng"), std::string::npos) << "the loader's trace is there";
         EXPECT_EQ(run->err.find("SDL2"), std::string::npos) << run->err;
-        EXPECT_EQ(run->err.find("/pc_window.so"), std::string::npos);
         EXPECT_EQ(run->err.find("libchafa"), std::string::npos) << run->err;
+    }
+    for (const Finished* run : {&none, &version}) {
+        EXPECT_EQ(run->err.find("/pc_window.so"), std::string::npos);
         EXPECT_EQ(run->err.find("/pc_terminal_picture.so"), std::string::npos);
     }
-    EXPECT_NE(moduleless.err.find("plot3d: no window module (pc_window.so) beside the program; showing nothing\n"),
-              std::string::npos)
-        << moduleless.err;
+    const std::string refused = "plot3d: cannot load the window module: " + (alone.parent_path() / "pc_window.so").string();
+    EXPECT_NE(moduleless.err.find(refused), std::string::npos) << moduleless.err;
+    EXPECT_NE(moduleless.err.find("; showing nothing\n"), std::string::npos) << moduleless.err;
     EXPECT_NE(moduleless.out.find("Again (y or n)?  n\n"), std::string::npos);
 
     // The terminal display loads libchafa with its module, and draws.
@@ -213,13 +218,13 @@ TEST(Program, LoadsTheWindowsAndTheTerminalsLibrariesOnlyToUseThem)
     EXPECT_NE(drawn.find("libchafa"), std::string::npos);
     EXPECT_EQ(drawn.find("SDL2"), std::string::npos);
 
-    // Without the module the terminal shows nothing, and the dialogue goes on.
+    // Without a module it can load the terminal shows nothing, and the
+    // dialogue goes on.
     const std::string bare = loader_trace("alone-terminal", [&](const fs::path& trace) {
         pc::testing::PtySession session({alone.string(), "--display=terminal"}, [&] { trace_in_child(trace); });
         ASSERT_TRUE(session.started());
-        EXPECT_TRUE(session.read_until(
-            "plot3d: no terminal picture module (pc_terminal_picture.so) beside the program; showing nothing"))
-            << session.seen();
+        EXPECT_TRUE(session.read_until("plot3d: cannot load the terminal picture module: ")) << session.seen();
+        EXPECT_TRUE(session.read_until("; showing nothing")) << session.seen();
         session.type("0 1 0 1 2 2\n0 0\n\n");
         EXPECT_TRUE(session.read_until("Again (y or n)?")) << session.seen();
         session.type("n\n");

@@ -21,6 +21,21 @@ std::vector<char*> environment(std::vector<std::string>& variables)
     return pointers;
 }
 
+TEST(TerminalGraphics, NamedAsTheOptionNamesThem)
+{
+    using pc::TerminalGraphics;
+    const struct {
+        const char* name;
+        std::optional<TerminalGraphics> graphics;
+    } cases[] = {
+        {"auto", TerminalGraphics::automatic}, {"kitty", TerminalGraphics::kitty},
+        {"sixel", TerminalGraphics::sixel},    {"iterm", TerminalGraphics::iterm},
+        {"symbols", TerminalGraphics::symbols}, {"regis", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::terminal::graphics_named(c.name), c.graphics) << c.name;
+}
+
 TEST(TerminalGraphics, DetectedFromTheEnvironmentAsChafaKnowsTerminals)
 {
     const struct {

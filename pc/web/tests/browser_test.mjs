@@ -9,6 +9,9 @@
 //            the suggested dialogue draws a picture, and at 1280 x 800 the
 //            screen, the program's guide and drive C: are all in view
 //   transfer a first visit comes compressed, a reload costs only 304s
+//   options  bad options end both programs in the page as they end the
+//            native ones, with the same status and standard error; what the
+//            browser cannot honour is refused with status 2
 // Usage: node browser_test.mjs CASE, with the environment that ctest sets.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -359,7 +362,87 @@ async function transferCase(session) {
   console.log("ok: a first visit comes compressed and a reload fetches almost nothing");
 }
 
-const cases = { plot3d: plotterCase, install: installerCase, idle: idleCase, page: pageCase, transfer: transferCase };
+
+// The program in the page with these arguments, to its end: its status
+// and what it wrote on standard error, which the page logs a line at a time
+// after the program's name.
+async function runInPage(session, program, args) {
+  const page = await session.browser.newPage();
+  const prefix = `${program}: `;
+  const lines = [];
+  page.on("console", (message) => {
+    if (message.type() === "log" && message.text().startsWith(prefix)) lines.push(message.text().slice(prefix.length));
+  });
+  // The page starts the program with no arguments; these are put into the
+  // Module object as the page hands it over.
+  await page.evaluateOnNewDocument((words) => {
+    let module;
+    Object.defineProperty(window, "Module", {
+      configurable: true,
+      get: () => module,
+      set: (value) => {
+        module = value;
+        if (value && typeof value === "object") value.arguments = words;
+      },
+    });
+  }, args);
+  await page.goto(`${session.site.url}index.html?program=${program}`, { waitUntil: "load" });
+  await page.waitForFunction(() => window.pageState && window.pageState.ended, { timeout: 60000 });
+  const status = await page.evaluate(() => window.pageState.status);
+  await page.close();
+  // The page takes each byte as emscripten hands it over, signed; as
+  // latin1, like the native run's.
+  const bytes = (line) => Array.from(line, (c) => String.fromCharCode(c.charCodeAt(0) & 0xff)).join("");
+  return { status, stderr: lines.map((line) => `${bytes(line)}\n`).join("") };
+}
+
+async function optionsCase(session) {
+  const programs = { plot3d: requireEnv("PLOT3D"), install: requireEnv("INSTALL") };
+  const same = [
+    ["plot3d", ["--bogus"]],
+    ["plot3d", ["--display=vga"]],
+    ["plot3d", ["--console=none"]],
+    ["plot3d", ["--input=/no/such/script"]],
+    ["plot3d", ["--source=/A"]],
+    ["install", ["picture"]],
+    ["install", ["--mount=Q"]],
+    ["install", ["--source=/no/such/disk"]],
+    ["install", ["--input=/no/such/script"]],
+  ];
+  for (const [program, args] of same) {
+    const native = runNative(programs[program], args, "");
+    const inPage = await runInPage(session, program, args);
+    assert.equal(native.status, 2, `${program} ${args}: ${native.stderr}`);
+    assert.equal(inPage.status, native.status, `${program} ${args}`);
+    assert.equal(inPage.stderr, native.stderr, `${program} ${args}`);
+  }
+  // A script that does not parse (the disk's READ.ME), where each build
+  // keeps the disk.
+  const nativeScript = join(requireEnv("DISK_DIR"), "READ.ME");
+  const native = runNative(programs.install, [`--input=${nativeScript}`], "");
+  const inPage = await runInPage(session, "install", ["--input=/A/READ.ME"]);
+  assert.equal(native.status, 2, native.stderr);
+  assert.equal(inPage.status, 2);
+  assert.match(native.stderr, /line 1: /);
+  assert.equal(inPage.stderr, native.stderr.replaceAll(nativeScript, "/A/READ.ME"));
+  console.log(`ok: ${same.length + 1} bad option sets end both builds alike`);
+  const refused = [
+    ["plot3d", ["--frames=/tmp/frames"], "plot3d: --frames: the browser build saves no frames\n"],
+    ["plot3d", ["--terminal-graphics=sixel"], "plot3d: --terminal-graphics: the browser build has no terminal\n"],
+    ["install", ["--console=terminal"], "install: --console=terminal: the browser build has no terminal\n"],
+    ["install", ["--display=window"], "install: unknown display 'window'\n"],
+    ["plot3d", ["--display=terminal"], "plot3d: unknown display 'terminal'\n"],
+  ];
+  for (const [program, args, line] of refused) {
+    const inPage = await runInPage(session, program, args);
+    assert.equal(inPage.status, 2, `${program} ${args}`);
+    assert.ok(inPage.stderr.startsWith(line), `${program} ${args}: ${inPage.stderr}`);
+  }
+  console.log("ok: what the browser cannot honour is refused with status 2");
+}
+
+
+const cases = { plot3d: plotterCase, install: installerCase, idle: idleCase, page: pageCase, transfer: transferCase, options: optionsCase };
 const name = process.argv[2];
 if (!cases[name]) {
   console.error(`usage: browser_test.mjs ${Object.keys(cases).join("|")}`);

@@ -551,6 +551,27 @@ TEST_F(InstallerWindow, NothingTickedBeepsAndTheCloseButtonQuits)
     EXPECT_TRUE(fs::is_empty(work / "target"));
 }
 
+// The disk's folder copied elsewhere, as a user copies the floppy to a
+// stick, still opens its window: the window's module is found where the
+// build keeps it, though nothing lies beside the copy.
+TEST_F(InstallerWindow, ACopyOfTheDiskOpensItsWindow)
+{
+    const fs::path stick = work / "stick";
+    fs::copy(DISK_DIR, stick, fs::copy_options::recursive);
+    fs::create_directories(work / "target");
+    start({(stick / "install").string(), "--console=terminal", "--target=" + (work / "target").string(),
+           "--trace=" + (work / "trace").string()},
+          false);
+    const auto window = desktop->find_window("install", true, window_limit);
+    ASSERT_TRUE(window) << read_file(work / "stderr");
+    EXPECT_TRUE(trace_has("open A:INST1.IMG -> " + (stick / "INST1.IMG").string() + " = 5"));
+    ASSERT_TRUE(desktop->focus(*window));
+    ASSERT_TRUE(desktop->keys({"Escape"}));
+    EXPECT_EQ(program->wait(step_limit), 0);
+    EXPECT_EQ(read_file(work / "stdout"), "");
+    EXPECT_EQ(read_file(work / "stderr"), "");
+}
+
 // The report of an installer whose console is the window stays in it
 // until a key.
 TEST_F(InstallerWindow, TheWindowConsoleKeepsTheReportUntilAKey)
