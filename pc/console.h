@@ -26,6 +26,9 @@ public:
     // One key without Enter, -1 at the end of input; an extended key gives
     // 0, then its scan code.
     virtual int read_key() = 0;
+    // False while lines are left to the file descriptor (a script that has
+    // given no console line yet).
+    virtual bool gives_lines() const { return true; }
 };
 
 // A decimal number at the start of text, as "%lf" and "%d" read one:
@@ -74,6 +77,10 @@ public:
     // Input from a device instead of the file descriptor, from now on.
     void set_keyboard(std::unique_ptr<ConsoleInput> keyboard) { keyboard_ = std::move(keyboard); }
     bool reads_keyboard() const { return keyboard_ != nullptr; }
+    // Each line a numeric read takes is also given to `taken`, without its
+    // line end: what remains of a line whose first character was a key, or
+    // the whole line, once a number is looked for in it.
+    void set_line_recorder(std::function<void(std::string_view)> taken) { line_taken_ = std::move(taken); }
 
     bool input_is_terminal() const { return input_is_terminal_; }
     bool output_is_terminal() const { return output_is_terminal_; }
@@ -84,6 +91,7 @@ private:
     bool read_number(Field& field, Parse parse);
     bool skip_to_number();
     bool next_line();
+    void record_line();
     int next_key(const std::function<void()>& while_waiting);
     int next_byte();
     int read_terminal_key(const std::function<void()>& while_waiting);
@@ -102,6 +110,10 @@ private:
     TextScreen* text_screen_ = nullptr;
     std::function<void()> text_shown_;
     std::unique_ptr<ConsoleInput> keyboard_;
+    std::function<void(std::string_view)> line_taken_;
+    // Where the current line's part that no recorder has seen begins;
+    // nothing once it has been given to the recorder.
+    std::optional<std::size_t> unrecorded_from_;
 
     std::string line_;
     std::size_t line_pos_ = 0;

@@ -7,6 +7,7 @@
 
 #include "pc/dos/dos_files.h"
 #include "pc/input/recorder.h"
+#include "pc/input/script_console.h"
 #include "pc/lost_output.h"
 #include "pc/terminal/restore.h"
 
@@ -15,23 +16,24 @@ Machine* current_machine = nullptr;
 
 namespace {
 
-// The display's keys, for a console that reads them; before each wait the
-// text screen is shown.
+// The display's keys, for a console that reads them, or the script's when
+// the machine plays one; before each wait the text screen is shown.
 class DisplayKeys final : public KeySource {
 public:
-    DisplayKeys(Display& display, std::function<void()> before_wait)
-        : display_(display), before_wait_(std::move(before_wait))
+    DisplayKeys(Display& display, InputDevice* script, std::function<void()> before_wait)
+        : display_(display), script_(script), before_wait_(std::move(before_wait))
     {
     }
     std::optional<KeyPress> wait_key(int timeout_ms) override
     {
         before_wait_();
-        return display_.wait_key(timeout_ms);
+        return script_ ? script_->poll_key() : display_.wait_key(timeout_ms);
     }
-    bool closed() const override { return display_.closed(); }
+    bool closed() const override { return display_.closed() || (script_ && script_->ended()); }
 
 private:
     Display& display_;
+    InputDevice* script_;
     std::function<void()> before_wait_;
 };
 
@@ -46,11 +48,33 @@ Machine::Machine(Console console, std::unique_ptr<Display> display, std::optiona
     });
 }
 
+void Machine::set_input(std::unique_ptr<InputDevice> input)
+{
+    input_ = std::move(input);
+    attach_console_input();
+}
+
 void Machine::move_console_to_display()
 {
-    console_keys_ = std::make_unique<DisplayKeys>(*display_, [this] { show_text(); });
-    console_.set_keyboard(std::make_unique<KeyboardConsole>(*console_keys_, text_screen_));
+    console_keys_ = std::make_unique<DisplayKeys>(*display_, input_.get(), [this] { show_text(); });
+    attach_console_input();
     show_text();
+}
+
+// The console reads the display's keyboard when it is on the display, and
+// the script's lines when there is a script: a line the script gives is
+// shown on the display's text screen as if typed there.
+void Machine::attach_console_input()
+{
+    std::unique_ptr<ConsoleInput> typed;
+    if (console_keys_) typed = std::make_unique<KeyboardConsole>(*console_keys_, text_screen_);
+    if (!input_) {
+        console_.set_keyboard(std::move(typed));
+        return;
+    }
+    std::function<void(std::string_view)> echo;
+    if (console_keys_) echo = [this](std::string_view line) { text_screen_.write(line); };
+    console_.set_keyboard(std::make_unique<input::ScriptConsole>(*input_, std::move(typed), std::move(echo)));
 }
 
 void Machine::show_text()
@@ -65,7 +89,17 @@ void Machine::end_of_run()
     console_.flush();
     // A program that ends in mode 19 leaves no text to keep.
     if (!console_on_display() || display_->closed() || graphics_) return;
-    display_->hold(text_screen_);
+    if (input_) hold_for_input();
+    else display_->hold(text_screen_);
+}
+
+// The last text screen stays until the script's next key or click, and the
+// Esc of a script that has ended dismisses it.
+void Machine::hold_for_input()
+{
+    show_text();
+    while (!input_->poll_key() && input_->read_mouse().buttons == 0) {
+    }
 }
 
 Machine::~Machine()
@@ -73,7 +107,15 @@ Machine::~Machine()
     if (graphics_) display_->leave_graphics();
 }
 
-void Machine::set_recorder(std::unique_ptr<input::SessionRecorder> recorder) { recorder_ = std::move(recorder); }
+void Machine::set_recorder(std::unique_ptr<input::SessionRecorder> recorder)
+{
+    recorder_ = std::move(recorder);
+    if (!recorder_) {
+        console_.set_line_recorder({});
+        return;
+    }
+    console_.set_line_recorder([this](std::string_view line) { recorder_->line(line); });
+}
 
 void Machine::set_drives(std::unique_ptr<dos::Drives> drives, std::string program_path)
 {
@@ -170,7 +212,7 @@ int Machine::get_key(bool echo)
         const int key = console_.read_key(echo, [this] {
             if (graphics_ && terminal::take_redraw()) display_->present(screen_, pointer());
         });
-        if (recorder_ && key >= 0) recorder_->key(KeyPress{static_cast<std::uint8_t>(key), 0});
+        if (recorder_ && key >= 0) record_console_key(key);
         return key;
     }
     if (recorder_) recorder_->key(*press);
@@ -182,6 +224,21 @@ int Machine::echo_key(int key, bool echo)
 {
     if (echo && key >= 32 && key != 127) console_.write(std::string(1, static_cast<char>(key)));
     return key;
+}
+
+// The console gives an extended key as 0, then its scan code, in two
+// reads; the script has it as one "ext" line.
+void Machine::record_console_key(int key)
+{
+    const auto byte = static_cast<std::uint8_t>(key);
+    if (console_key_extended_) {
+        console_key_extended_ = false;
+        recorder_->key(KeyPress{0, byte});
+    } else if (key == 0) {
+        console_key_extended_ = true;
+    } else {
+        recorder_->key(KeyPress{byte, 0});
+    }
 }
 
 void Machine::keep_alive()
