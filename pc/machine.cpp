@@ -195,7 +195,9 @@ int Machine::get_key(bool echo)
     std::optional<KeyPress> press;
     if (input_) {
         // The devices pace themselves: a terminal waits a little when quiet,
-        // a script answers at once.
+        // a script answers at once.  What was written is out first, as
+        // before a console read, for a live script's driver to see.
+        std::fflush(console_.output());
         while (!(press = input_->poll_key())) {
         }
     } else if (console_on_display()) {
