@@ -20,7 +20,7 @@ namespace {
 // the machine plays one; before each wait the text screen is shown.
 class DisplayKeys final : public KeySource {
 public:
-    DisplayKeys(Display& display, InputDevice* script, std::function<void()> before_wait)
+    DisplayKeys(Display& display, const std::unique_ptr<InputDevice>& script, std::function<void()> before_wait)
         : display_(display), script_(script), before_wait_(std::move(before_wait))
     {
     }
@@ -33,7 +33,7 @@ public:
 
 private:
     Display& display_;
-    InputDevice* script_;
+    const std::unique_ptr<InputDevice>& script_; // the machine's, whenever it is set
     std::function<void()> before_wait_;
 };
 
@@ -56,7 +56,7 @@ void Machine::set_input(std::unique_ptr<InputDevice> input)
 
 void Machine::move_console_to_display()
 {
-    console_keys_ = std::make_unique<DisplayKeys>(*display_, input_.get(), [this] { show_text(); });
+    console_keys_ = std::make_unique<DisplayKeys>(*display_, input_, [this] { show_text(); });
     attach_console_input();
     show_text();
 }
