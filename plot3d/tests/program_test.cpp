@@ -142,6 +142,36 @@ TEST(Program, ARecordedSessionReplaysWithoutItsInput)
     }
 }
 
+TEST(Program, ASessionTypedInTheTerminalReplaysWithoutIt)
+{
+    const fs::path work = scratch("terminal-record");
+    const Finished piped = run_plot3d({"--display=none", "--frames=" + (work / "piped").string()},
+                                      "-1 1 -1 1 8 8\n30 45\nk\nn\n");
+    {
+        pc::testing::PtySession session({PLOT3D_BINARY, "--display=none", "--frames=" + (work / "typed").string(),
+                                         "--record=" + (work / "session").string()});
+        ASSERT_TRUE(session.started());
+        ASSERT_TRUE(session.read_until("Smallest value for x?  "));
+        session.type("-1 1 -1 1 8 8\n");
+        ASSERT_TRUE(session.read_until("Rotation about the z-axis (degrees)?  "));
+        session.type("30 45\n");
+        ASSERT_TRUE(session.wait_for_raw(true)); // the key that ends the picture
+        session.type("k");
+        ASSERT_TRUE(session.read_until("Again (y or n)?  "));
+        ASSERT_TRUE(session.wait_for_raw(true));
+        session.type("n");
+        EXPECT_EQ(session.wait(), 0);
+    }
+    EXPECT_EQ(slurp(work / "session"), "line -1 1 -1 1 8 8\nline 30 45\nkey 107\nkey 110\n");
+    const Finished replayed = run_plot3d(
+        {"--display=none", "--frames=" + (work / "replayed").string(), "--input=" + (work / "session").string()}, "");
+    EXPECT_EQ(replayed.status, 0);
+    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(replayed.out, piped.out);
+    EXPECT_FALSE(frames_in(work / "replayed").empty());
+    EXPECT_TRUE(frames_in(work / "replayed") == frames_in(work / "piped"));
+}
+
 TEST(Program, RecordsLinesAndKeysAsTheProgramTakesThem)
 {
     const fs::path work = scratch("record");
