@@ -124,16 +124,33 @@ bool Console::skip_to_number()
 {
     for (;;) {
         while (line_pos_ < line_.size() && is_blank(line_[line_pos_])) ++line_pos_;
-        if (line_pos_ < line_.size()) return true;
+        if (line_pos_ < line_.size()) {
+            record_line();
+            return true;
+        }
         if (!next_line()) return false;
+        record_line();
     }
+}
+
+// A line read for numbers is recorded whole; the rest of a key's line only
+// when a number is looked for in it, so that a replay's key takes the key
+// and a replay's line the rest.
+void Console::record_line()
+{
+    if (!unrecorded_from_) return;
+    std::string_view rest = std::string_view(line_).substr(*unrecorded_from_);
+    unrecorded_from_.reset();
+    if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
+    if (line_taken_) line_taken_(rest);
 }
 
 bool Console::next_line()
 {
     line_.clear();
     line_pos_ = 0;
-    if (keyboard_) {
+    unrecorded_from_ = 0;
+    if (keyboard_ && keyboard_->gives_lines()) {
         std::optional<std::string> typed = keyboard_->read_line();
         if (!typed) return false;
         line_ = std::move(*typed);
@@ -187,10 +204,14 @@ int Console::read_key(bool echo, const std::function<void()>& while_waiting)
 int Console::next_key(const std::function<void()>& while_waiting)
 {
     if (terminal_scan_) return read_terminal_key(while_waiting);
-    if (line_pos_ < line_.size()) return static_cast<unsigned char>(line_[line_pos_++]);
-    if (input_is_terminal_ && buffer_pos_ == buffer_.size()) return read_terminal_key(while_waiting);
-    if (!next_line()) return -1;
-    return static_cast<unsigned char>(line_[line_pos_++]);
+    if (line_pos_ >= line_.size()) {
+        if (input_is_terminal_ && buffer_pos_ == buffer_.size()) return read_terminal_key(while_waiting);
+        if (!next_line()) return -1;
+    }
+    // The key itself is recorded as a key, not as part of a line.
+    const int key = static_cast<unsigned char>(line_[line_pos_++]);
+    if (unrecorded_from_) unrecorded_from_ = line_pos_;
+    return key;
 }
 
 bool Console::key_ready(int timeout_ms)

@@ -33,6 +33,9 @@ public:
     virtual std::optional<int> pending_scan() const { return std::nullopt; }
     // Drops it.
     virtual void drop_pending_scan() {}
+    // False while lines are left to the file descriptor (a script that has
+    // given no console line yet).
+    virtual bool gives_lines() const { return true; }
 };
 
 // A decimal number at the start of text, as "%lf" and "%d" read one:
@@ -94,6 +97,10 @@ public:
     void leave_raw_mode();
     // Clears the terminal that shows the console's text, if any.
     void clear_terminal();
+    // Each line a numeric read takes is also given to `taken`, without its
+    // line end: what remains of a line whose first character was a key, or
+    // the whole line, once a number is looked for in it.
+    void set_line_recorder(std::function<void(std::string_view)> taken) { line_taken_ = std::move(taken); }
 
     bool input_is_terminal() const { return input_is_terminal_; }
     bool output_is_terminal() const { return output_is_terminal_; }
@@ -104,6 +111,7 @@ private:
     bool read_number(Field& field, Parse parse);
     bool skip_to_number();
     bool next_line();
+    void record_line();
     int next_key(const std::function<void()>& while_waiting);
     int next_byte();
     int read_terminal_key(const std::function<void()>& while_waiting);
@@ -124,6 +132,10 @@ private:
     std::function<void()> text_shown_;
     std::unique_ptr<ConsoleInput> keyboard_;
     std::unique_ptr<ConsoleTerminal> terminal_;
+    std::function<void(std::string_view)> line_taken_;
+    // Where the current line's part that no recorder has seen begins;
+    // nothing once it has been given to the recorder.
+    std::optional<std::size_t> unrecorded_from_;
 
     std::string line_;
     std::size_t line_pos_ = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace pc {
 
@@ -34,6 +35,12 @@ public:
     virtual std::optional<KeyPress> poll_key() = 0;
     virtual MouseState read_mouse() = 0;
     virtual bool has_mouse() const = 0;
+    // True once no more input can come: a script that has run out.
+    virtual bool ended() const { return false; }
+    // Console lines, for a device that carries them (a script): the next
+    // line, ending in "\n", or nothing at the end of input.
+    virtual bool gives_lines() const { return false; }
+    virtual std::optional<std::string> read_line() { return std::nullopt; }
 };
 
 } // namespace pc

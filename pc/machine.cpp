@@ -7,6 +7,7 @@
 
 #include "pc/dos/dos_files.h"
 #include "pc/input/recorder.h"
+#include "pc/input/script_console.h"
 #include "pc/lost_output.h"
 
 namespace pc {
@@ -14,23 +15,24 @@ Machine* current_machine = nullptr;
 
 namespace {
 
-// The display's keys, for a console that reads them; before each wait the
-// text screen is shown.
+// The display's keys, for a console that reads them, or the script's when
+// the machine plays one; before each wait the text screen is shown.
 class DisplayKeys final : public KeySource {
 public:
-    DisplayKeys(Display& display, std::function<void()> before_wait)
-        : display_(display), before_wait_(std::move(before_wait))
+    DisplayKeys(Display& display, const std::unique_ptr<InputDevice>& script, std::function<void()> before_wait)
+        : display_(display), script_(script), before_wait_(std::move(before_wait))
     {
     }
     std::optional<KeyPress> wait_key(int timeout_ms) override
     {
         before_wait_();
-        return display_.wait_key(timeout_ms);
+        return script_ ? script_->poll_key() : display_.wait_key(timeout_ms);
     }
-    bool closed() const override { return display_.closed(); }
+    bool closed() const override { return display_.closed() || (script_ && script_->ended()); }
 
 private:
     Display& display_;
+    const std::unique_ptr<InputDevice>& script_; // the machine's, whenever it is set
     std::function<void()> before_wait_;
 };
 
@@ -45,11 +47,33 @@ Machine::Machine(Console console, std::unique_ptr<Display> display, std::optiona
     });
 }
 
+void Machine::set_input(std::unique_ptr<InputDevice> input)
+{
+    input_ = std::move(input);
+    attach_console_input();
+}
+
 void Machine::move_console_to_display()
 {
-    console_keys_ = std::make_unique<DisplayKeys>(*display_, [this] { show_text(); });
-    console_.set_keyboard(std::make_unique<KeyboardConsole>(*console_keys_, text_screen_));
+    console_keys_ = std::make_unique<DisplayKeys>(*display_, input_, [this] { show_text(); });
+    attach_console_input();
     show_text();
+}
+
+// The console reads the display's keyboard when it is on the display, and
+// the script's lines when there is a script: a line the script gives is
+// shown on the display's text screen as if typed there.
+void Machine::attach_console_input()
+{
+    std::unique_ptr<ConsoleInput> typed;
+    if (console_keys_) typed = std::make_unique<KeyboardConsole>(*console_keys_, text_screen_);
+    if (!input_) {
+        console_.set_keyboard(std::move(typed));
+        return;
+    }
+    std::function<void(std::string_view)> echo;
+    if (console_keys_) echo = [this](std::string_view line) { text_screen_.write(line); };
+    console_.set_keyboard(std::make_unique<input::ScriptConsole>(*input_, std::move(typed), std::move(echo)));
 }
 
 void Machine::show_text()
@@ -64,7 +88,17 @@ void Machine::end_of_run()
     console_.flush();
     // A program that ends in mode 19 leaves no text to keep.
     if (!console_on_display() || display_->closed() || graphics_) return;
-    display_->hold(text_screen_);
+    if (input_) hold_for_input();
+    else display_->hold(text_screen_);
+}
+
+// The last text screen stays until the script's next key or click, and the
+// Esc of a script that has ended dismisses it.
+void Machine::hold_for_input()
+{
+    show_text();
+    while (!input_->poll_key() && input_->read_mouse().buttons == 0) {
+    }
 }
 
 Machine::~Machine()
@@ -72,7 +106,15 @@ Machine::~Machine()
     if (graphics_) display_->leave_graphics();
 }
 
-void Machine::set_recorder(std::unique_ptr<input::SessionRecorder> recorder) { recorder_ = std::move(recorder); }
+void Machine::set_recorder(std::unique_ptr<input::SessionRecorder> recorder)
+{
+    recorder_ = std::move(recorder);
+    if (!recorder_) {
+        console_.set_line_recorder({});
+        return;
+    }
+    console_.set_line_recorder([this](std::string_view line) { recorder_->line(line); });
+}
 
 void Machine::set_drives(std::unique_ptr<dos::Drives> drives, std::string program_path)
 {
@@ -149,7 +191,9 @@ int Machine::get_key(bool echo)
     std::optional<KeyPress> press;
     if (input_) {
         // The devices pace themselves: a terminal waits a little when quiet,
-        // a script answers at once.
+        // a script answers at once.  What was written is out first, as
+        // before a console read, for a live script's driver to see.
+        std::fflush(console_.output());
         while (!(press = input_->poll_key())) {
         }
     } else if (console_on_display()) {

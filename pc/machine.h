@@ -42,7 +42,9 @@ public:
     Machine& operator=(const Machine&) = delete;
 
     // Fittings that only some runs have.
-    void set_input(std::unique_ptr<InputDevice> input) { input_ = std::move(input); }
+    // A script's console lines and keys serve the console too, whether it
+    // is the terminal's or the display's.
+    void set_input(std::unique_ptr<InputDevice> input);
     void set_trace(std::unique_ptr<Trace> trace) { trace_ = std::move(trace); }
     // Writes every key and mouse change the program takes as a script.
     void set_recorder(std::unique_ptr<input::SessionRecorder> recorder);
@@ -113,6 +115,8 @@ private:
     // The script when there is one, else the display's own keys and mouse.
     InputDevice* input_device() const;
     int echo_key(int key, bool echo);
+    void attach_console_input();
+    void hold_for_input();
     void show_text();
 
     Console console_;

@@ -103,13 +103,13 @@ std::string usage_text(const char* program, const char* purpose, bool with_drive
             "                 block symbols in colour\n"
             "  --frames=DIR   save the screen as DIR/frame-0001.png, frame-0002.png, ...\n"
             "                 each time the program waits for input after drawing\n"
-            "  --input=FILE   take keys and mouse from a script instead of the user\n"
-            "                 (lines: key N|enter|esc|backspace|tab|space, ext N,\n"
-            "                 type TEXT, move X Y, press|release left|right|middle,\n"
-            "                 click X Y; # starts a comment)\n"
+            "  --input=FILE   take keys, mouse and console lines from a script instead\n"
+            "                 of the user (lines: key N|enter|esc|backspace|tab|space,\n"
+            "                 ext N, type TEXT, move X Y, press|release left|right|middle,\n"
+            "                 click X Y, line TEXT; # starts a comment)\n"
             "  --trace=FILE   log mode switches, tones and file operations to FILE\n"
-            "  --record=FILE  write the keys and mouse the program takes to FILE as a\n"
-            "                 script that --input=FILE replays\n";
+            "  --record=FILE  write the keys, mouse and console lines the program takes\n"
+            "                 to FILE as a script that --input=FILE replays\n";
     if (with_drives)
         text += "  --source=DIR   the installation disk, drive A: (default: the directory\n"
                 "                 that holds the program)\n"

@@ -116,6 +116,8 @@ TEST_F(DriveAttack, EndsWithTheReportAndTouchesNothingOutside)
         {"a path without a drive, which stays on A:", nullptr, install_into("GAMES"), 1, report(302, "GAMES\\"),
          nullptr},
         {"the root of A:", nullptr, install_into("A:\\"), 1, report(302, "A:\\"), nullptr},
+        {"a path above the root of C:", nullptr, install_into("C:\\..\\X"), 1, report(302, "C:\\..\\X\\"),
+         [](DriveAttack& t) { EXPECT_TRUE(fs::is_empty(t.target())); }},
         {"a target symlink leading outside",
          [](DriveAttack& t) { fs::create_directory_symlink(t.outside(), t.target() / "ZED3D"); }, default_install, 1,
          report(302, "C:\\ZED3D\\"), nullptr},

@@ -149,12 +149,16 @@ TEST(Installer, InstallsIntoTheRootOfADrive)
     }
 }
 
-TEST(Installer, NeverLeavesTheTargetDrive)
+TEST(Installer, APathAboveTheRootIsNotFound)
 {
-    InstallRig rig;
-    EXPECT_EQ(rig.run("key enter\n" + erase_default_path() + "type C:\\..\\..\\OUT\nkey enter\nkey 32\n"), 0);
-    EXPECT_TRUE(fs::exists(rig.target() / "OUT" / "READ.ME"));
-    EXPECT_FALSE(fs::exists(rig.root() / "OUT"));
+    for (const char* path : {"C:\\..\\X", "C:\\..\\..\\OUT", "C:\\X\\..\\..\\OUT"}) {
+        InstallRig rig;
+        EXPECT_EQ(rig.run("key enter\n" + erase_default_path() + "type " + path + "\nkey enter\nkey 32\n"), 1);
+        EXPECT_EQ(rig.output(), report(302, std::string(path) + "\\")) << path;
+        EXPECT_TRUE(fs::is_empty(rig.target())) << path;
+        EXPECT_FALSE(fs::exists(rig.root() / "OUT")) << path;
+        EXPECT_FALSE(fs::exists(rig.root() / "X")) << path;
+    }
 }
 
 TEST(Installer, WorksFromAReadOnlyDisk)

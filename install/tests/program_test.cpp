@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "pc/font/font.h"
+#include "pc/testing/live_script.h"
 #include "pc/testing/pty_session.h"
 #include "pc/testing/run_process.h"
 #include "tools/screen_files.h"
@@ -89,6 +90,32 @@ TEST_F(InstallProgram, InstallsFromTheSampleDisk)
     const std::string trace = read_whole_file(work / "trace");
     EXPECT_EQ(trace.rfind("mode 19\n", 0), 0u) << trace;
     EXPECT_NE(trace.find("create c:\\games\\ENGSRC\\ZEDENGSR.ZIP -> "), std::string::npos) << trace;
+}
+
+TEST_F(InstallProgram, ADriverWritingAFifoALineAtATimeInstalls)
+{
+    // Each line waits until the screen it changes is saved as a frame, or
+    // the copy's trace grows, so no line is there before the program has
+    // acted on the one before it.
+    std::vector<std::string> lines = {"click 64 130", "click 90 178"};
+    for (int i = 0; i < 9; ++i) lines.push_back("key backspace");
+    lines.insert(lines.end(), {"type c:\\games", "key enter", "key space"});
+    const fs::path frames = work / "frames", trace = work / "trace";
+    const auto progress = [&] {
+        std::error_code no_trace;
+        const auto traced = fs::file_size(trace, no_trace);
+        return pc::testing::count_entries(frames) + (no_trace ? 0 : traced);
+    };
+    const auto live = pc::testing::run_live_script(
+        DISK_DIR "/install",
+        {"--display=none", "--target=" + (work / "target").string(), "--frames=" + frames.string(),
+         "--trace=" + trace.string()},
+        lines, progress, work / "run");
+    EXPECT_EQ(live.stalled_step, -1) << "the program did not act on that line";
+    EXPECT_EQ(live.finished.status, 0) << live.finished.err;
+    EXPECT_EQ(live.finished.err, "");
+    for (const char* file : {"READ.ME", "DEMO/ZEDDEMO.ZIP", "ENGSRC/ZEDENGSR.ZIP"})
+        EXPECT_TRUE(fs::exists(work / "target" / "games" / file)) << file;
 }
 
 // Standard error names why, before the installer's own line on standard

@@ -26,9 +26,10 @@
 
 namespace pc::dos {
 
-enum class ResolveFailure { none, not_mounted, invalid_name, outside_drive };
+enum class ResolveFailure { none, not_mounted, invalid_name, outside_drive, path_not_found };
 
-// "not mounted", "invalid name", "outside drive" (empty for none).
+// "not mounted", "invalid name", "outside drive", "path not found" (empty
+// for none).
 std::string_view describe(ResolveFailure failure);
 
 // A DOS path located on its drive, as it looked while it was resolved.
@@ -72,7 +73,8 @@ public:
     // directory of every drive is its root. Trailing dots and blanks of a
     // name are dropped, as DOS stores it. Existing components are matched
     // case-insensitively by listing their directory, new ones keep the
-    // spelling given. ".." stops at the root. A symlink is followed only
+    // spelling given. ".." above the root fails with path_not_found, as
+    // DOS's "path not found". A symlink is followed only
     // when it is relative and leads to a place inside the drive; one
     // leading outside (or nowhere) fails with outside_drive. A successful
     // result is always the mounted directory or a path inside it.

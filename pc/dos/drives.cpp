@@ -76,26 +76,32 @@ std::string_view stored_name(std::string_view name)
     return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
 }
 
-std::vector<std::string> components(std::string_view path, bool& valid)
+// The names of a path, with "." and ".." applied; ".." above the root is
+// a path that is not found, as DOS has it.
+std::vector<std::string> components(std::string_view path, ResolveFailure& failure)
 {
     std::vector<std::string> parts;
-    valid = true;
+    failure = ResolveFailure::none;
     while (!path.empty()) {
         std::size_t end = path.find_first_of("\\/");
         std::string_view part = path.substr(0, end);
         path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
         if (part.empty() || part == ".") continue;
         if (!valid_name(part)) {
-            valid = false;
+            failure = ResolveFailure::invalid_name;
             return {};
         }
         if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
+            if (parts.empty()) {
+                failure = ResolveFailure::path_not_found;
+                return {};
+            }
+            parts.pop_back();
             continue;
         }
         std::string_view stored = stored_name(part);
         if (stored.empty()) { // "...", " ": no name at all
-            valid = false;
+            failure = ResolveFailure::invalid_name;
             return {};
         }
         parts.emplace_back(stored);
@@ -112,6 +118,7 @@ std::string_view describe(ResolveFailure failure)
     case ResolveFailure::not_mounted: return "not mounted";
     case ResolveFailure::invalid_name: return "invalid name";
     case ResolveFailure::outside_drive: return "outside drive";
+    case ResolveFailure::path_not_found: return "path not found";
     }
     return "";
 }
@@ -174,9 +181,9 @@ Resolved Drives::resolve(std::string_view dos_path) const
     const Drive* base = drive(letter);
     if (!base) return {{}, ResolveFailure::not_mounted, 0, {}};
 
-    bool valid = true;
-    std::vector<std::string> parts = components(dos_path, valid);
-    if (!valid) return {{}, ResolveFailure::invalid_name, 0, {}};
+    ResolveFailure failure = ResolveFailure::none;
+    std::vector<std::string> parts = components(dos_path, failure);
+    if (failure != ResolveFailure::none) return {{}, failure, 0, {}};
 
     Resolved where{base->root, ResolveFailure::none, letter, {}};
     UniqueFd directory; // where the next name is looked up, while names exist

@@ -1,5 +1,7 @@
 #include "pc/input/recorder.h"
 
+#include "pc/input/script.h"
+
 #include <string>
 #include <utility>
 
@@ -13,6 +15,8 @@ void SessionRecorder::key(KeyPress press)
 {
     write_line_(press.code == 0 ? "ext " + std::to_string(press.scan) : "key " + std::to_string(press.code));
 }
+
+void SessionRecorder::line(std::string_view text) { write_line_("line " + escape_script_text(text)); }
 
 void SessionRecorder::mouse(const MouseState& state)
 {

@@ -20,6 +20,8 @@ public:
     // first, then each button pressed or released.  A replay takes a move
     // and the button change after it in one read, as here.
     void mouse(const MouseState& state);
+    // A console line the program read, without its line end: "line TEXT".
+    void line(std::string_view text);
 
 private:
     std::function<void(std::string_view)> write_line_;

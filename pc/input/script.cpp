@@ -6,7 +6,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pc::input {
 namespace {
@@ -42,22 +45,40 @@ struct LineError {
     std::string what;
 };
 
-// A script's word as a message shows it: control bytes and bytes above 126
-// escaped, so that a script cannot send escape sequences to the terminal.
-std::string quoted(std::string_view word)
+// A script's word as a message shows it.
+std::string quoted(std::string_view word) { return "'" + escape_script_text(word) + "'"; }
+
+int hex_digit(char c)
 {
-    std::string text = "'";
-    for (char c : word) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 32 && byte < 127 && byte != '\\') {
-            text += c;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The bytes that a line's TEXT stands for (see escape_script_text).
+std::string unescaped(std::string_view text)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            bytes += text[i];
             continue;
         }
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-        text += escaped;
+        if (i + 1 < text.size() && text[i + 1] == '\\') {
+            bytes += '\\';
+            ++i;
+            continue;
+        }
+        if (i + 3 < text.size() && text[i + 1] == 'x' && hex_digit(text[i + 2]) >= 0 && hex_digit(text[i + 3]) >= 0) {
+            bytes += static_cast<char>(hex_digit(text[i + 2]) * 16 + hex_digit(text[i + 3]));
+            i += 3;
+            continue;
+        }
+        const bool hex = i + 1 < text.size() && text[i + 1] == 'x';
+        throw LineError{"bad escape " + quoted(text.substr(i, hex ? 4 : 2)) + ": line takes \\xHH and \\\\"};
     }
-    return text + "'";
+    return bytes;
 }
 
 std::optional<long long> to_number(std::string_view word)
@@ -110,6 +131,14 @@ ScriptEvent button_event(ScriptEvent::Kind kind, int button)
     return event;
 }
 
+ScriptEvent line_event(std::string text)
+{
+    ScriptEvent event;
+    event.kind = ScriptEvent::Kind::line;
+    event.text = std::move(text);
+    return event;
+}
+
 std::uint8_t key_code(std::string_view word)
 {
     static constexpr struct {
@@ -152,6 +181,13 @@ std::vector<ScriptEvent> parse_line(std::string_view line)
         std::vector<ScriptEvent> keys;
         for (char c : text) keys.push_back(key_event(static_cast<std::uint8_t>(c), 0));
         return keys;
+    }
+    if (command == "line") {
+        // Like type's text, but a line may be empty, and escapes carry the
+        // bytes a script line cannot hold.
+        std::string_view text = line.substr(command.size());
+        if (!text.empty()) text.remove_prefix(1);
+        return {line_event(unescaped(text))};
     }
     if (command == "key") {
         expect_arguments(words, 1, "a code 0..255 or enter, esc, backspace, tab, space");
@@ -213,11 +249,78 @@ ParsedScript parse_input_script(std::string_view text)
     return script;
 }
 
-ScriptReader::ScriptReader(std::FILE* file) : file_(file) {}
+std::string escape_script_text(std::string_view text)
+{
+    std::string shown;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            shown += "\\\\";
+        } else if (byte >= 32 && byte < 127) {
+            shown += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        }
+    }
+    return shown;
+}
+
+ScriptReader::ScriptReader(int fd) : fd_(fd)
+{
+    struct stat st{};
+    regular_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+}
 
 ScriptReader::~ScriptReader()
 {
-    if (file_) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+// Reads what the descriptor has now, waiting only when it has nothing.
+bool ScriptReader::fill(std::string& error)
+{
+    if (at_end_) return false;
+    char chunk[4096];
+    ssize_t got;
+    do got = ::read(fd_, chunk, sizeof chunk);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) error = "cannot read line " + std::to_string(line_ + 1) + ": " + std::strerror(errno);
+    if (got <= 0) {
+        at_end_ = true;
+        return false;
+    }
+    buffer_.erase(0, buffer_pos_);
+    buffer_pos_ = 0;
+    buffer_.append(chunk, static_cast<std::size_t>(got));
+    return true;
+}
+
+bool ScriptReader::read_line(std::string& line, bool& too_long, std::string& error)
+{
+    line.clear();
+    too_long = false;
+    for (;;) {
+        const std::size_t end = buffer_.find('\n', buffer_pos_);
+        const std::size_t length = (end == std::string::npos ? buffer_.size() : end) - buffer_pos_;
+        if (length > max_script_line) {
+            too_long = true;
+            return true;
+        }
+        if (end != std::string::npos) {
+            line.assign(buffer_, buffer_pos_, length);
+            buffer_pos_ = end + 1;
+            return true;
+        }
+        if (!fill(error)) {
+            // The last line may lack its line end.
+            if (!error.empty() || buffer_pos_ == buffer_.size()) return false;
+            line.assign(buffer_, buffer_pos_, std::string::npos);
+            buffer_pos_ = buffer_.size();
+            return true;
+        }
+    }
 }
 
 bool ScriptReader::read_events(std::vector<ScriptEvent>& events, std::string& error)
@@ -225,22 +328,8 @@ bool ScriptReader::read_events(std::vector<ScriptEvent>& events, std::string& er
     const std::size_t before = events.size();
     while (events.size() == before) {
         std::string line;
-        bool ended = true;
         bool too_long = false;
-        for (int c; (c = std::getc(file_)) != EOF;) {
-            ended = false;
-            if (c == '\n') break;
-            if (line.size() == max_script_line) {
-                too_long = true;
-                break;
-            }
-            line += static_cast<char>(c);
-        }
-        if (ended && std::ferror(file_)) {
-            error = "cannot read line " + std::to_string(line_ + 1) + ": " + std::strerror(errno);
-            return false;
-        }
-        if (ended) return false;
+        if (!read_line(line, too_long, error)) return false;
         ++line_;
         if (too_long) {
             error = "line " + std::to_string(line_) + ": longer than " + std::to_string(max_script_line) + " bytes";
@@ -251,10 +340,20 @@ bool ScriptReader::read_events(std::vector<ScriptEvent>& events, std::string& er
     return true;
 }
 
+bool ScriptReader::ready()
+{
+    if (regular_ || at_end_ || buffer_.find('\n', buffer_pos_) != std::string::npos) return true;
+    pollfd request{fd_, POLLIN, 0};
+    return poll(&request, 1, 0) > 0;
+}
+
 bool ScriptReader::rewind()
 {
     line_ = 0;
-    return std::fseek(file_, 0, SEEK_SET) == 0;
+    buffer_.clear();
+    buffer_pos_ = 0;
+    at_end_ = false;
+    return ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
 OpenedScript open_input_script(const std::string& path)
@@ -264,17 +363,20 @@ OpenedScript open_input_script(const std::string& path)
         opened.error = "cannot read " + path + ": " + std::strerror(error);
         return std::move(opened);
     };
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return cannot_read(errno);
-    auto reader = std::make_unique<ScriptReader>(file);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return cannot_read(errno);
+    auto reader = std::make_unique<ScriptReader>(fd);
     struct stat st{};
-    if (fstat(fileno(file), &st) != 0) return cannot_read(errno);
+    if (fstat(fd, &st) != 0) return cannot_read(errno);
     if (S_ISDIR(st.st_mode)) return cannot_read(EISDIR);
     if (S_ISREG(st.st_mode)) {
         // A file is checked whole before the program starts, a line at a
         // time, then played from its start.
         std::vector<ScriptEvent> events;
-        while (reader->read_events(events, opened.error)) events.clear();
+        while (reader->read_events(events, opened.error)) {
+            for (const auto& event : events) opened.has_lines |= event.kind == ScriptEvent::Kind::line;
+            events.clear();
+        }
         if (!opened.error.empty()) return opened;
         if (!reader->rewind()) return cannot_read(errno);
     } else {

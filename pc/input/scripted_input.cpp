@@ -6,23 +6,32 @@
 namespace pc::input {
 
 namespace {
+
 constexpr KeyPress esc_key{27, 0};
+
+bool has_line(const std::deque<ScriptEvent>& events)
+{
+    for (const auto& event : events)
+        if (event.kind == ScriptEvent::Kind::line) return true;
+    return false;
 }
 
+} // namespace
+
 ScriptedInput::ScriptedInput(std::vector<ScriptEvent> events, std::FILE* errors)
-    : events_(events.begin(), events.end()), errors_(errors)
+    : events_(events.begin(), events.end()), errors_(errors), gives_lines_(has_line(events_))
 {
 }
 
 ScriptedInput::ScriptedInput(OpenedScript script, std::FILE* errors)
     : events_(script.first_events.begin(), script.first_events.end()), reader_(std::move(script.reader)),
-      errors_(errors)
+      errors_(errors), gives_lines_(script.has_lines || has_line(events_))
 {
 }
 
-const ScriptEvent* ScriptedInput::next()
+const ScriptEvent* ScriptedInput::next(bool wait)
 {
-    if (events_.empty() && reader_ && !ended_) {
+    if (events_.empty() && reader_ && !ended_ && (wait || reader_->ready())) {
         std::vector<ScriptEvent> more;
         std::string error;
         if (!reader_->read_events(more, error)) {
@@ -30,6 +39,7 @@ const ScriptEvent* ScriptedInput::next()
             if (!error.empty()) end("input script " + error + "\n");
         }
         events_.assign(more.begin(), more.end());
+        gives_lines_ = gives_lines_ || has_line(events_);
     }
     return events_.empty() ? nullptr : &events_.front();
 }
@@ -42,9 +52,10 @@ void ScriptedInput::end(const std::string& message)
     mouse_.buttons = 0;
 }
 
-bool ScriptedInput::check_end()
+bool ScriptedInput::check_end(bool wait)
 {
-    if (!ended_ && !next()) end("input script ended\n");
+    // Without waiting, a stream that has sent nothing more has not ended.
+    if (!ended_ && !next(wait) && !reader_) end("input script ended\n");
     return ended_;
 }
 
@@ -72,8 +83,9 @@ bool ScriptedInput::held_back(Device device)
 
 std::optional<KeyPress> ScriptedInput::poll_key()
 {
-    if (check_end()) return esc_key;
-    if (held_back(Device::keyboard)) return std::nullopt;
+    const bool held = held_back(Device::keyboard);
+    if (check_end(!held)) return esc_key;
+    if (held || !next()) return std::nullopt;
     if (next()->is_key()) {
         const KeyPress key = next()->key;
         advance();
@@ -87,13 +99,16 @@ std::optional<KeyPress> ScriptedInput::poll_key()
 
 MouseState ScriptedInput::read_mouse()
 {
-    if (check_end()) return mouse_;
-    if (held_back(Device::mouse)) return mouse_;
-    if (next()->is_key()) {
+    const bool held = held_back(Device::mouse);
+    if (check_end(!held)) return mouse_;
+    if (held || !next()) return mouse_;
+    if (!next()->is_mouse()) {
         count_stuck_read("the mouse");
         return mouse_;
     }
-    for (const ScriptEvent* event = next(); event && !event->is_key(); event = next()) {
+    // The moves after the first line are taken only when they are there
+    // already: a live script's next line may be for the other device.
+    for (const ScriptEvent* event = next(); event && event->is_mouse(); event = next()) {
         const ScriptEvent taken = *event;
         advance();
         held_ = Device::keyboard;
@@ -109,6 +124,20 @@ MouseState ScriptedInput::read_mouse()
         break;
     }
     return mouse_;
+}
+
+std::optional<std::string> ScriptedInput::read_line()
+{
+    held_ = Device::none;
+    if (check_end(true)) return std::nullopt;
+    if (next()->kind != ScriptEvent::Kind::line) {
+        end("input script stuck at line " + std::to_string(next()->line) + ": the program waits for a console line\n");
+        return std::nullopt;
+    }
+    std::string line = next()->text + "\n";
+    advance();
+    held_ = Device::mouse;
+    return line;
 }
 
 } // namespace pc::input

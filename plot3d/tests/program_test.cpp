@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "pc/png_frame.h"
+#include "pc/testing/live_script.h"
 #include "pc/testing/pty_session.h"
 #include "pc/testing/run_process.h"
 #include "plot_fixture.h"
@@ -103,6 +105,113 @@ TEST(Program, PipedKeysAreLinesAsAPersonTypesThem)
         for (std::size_t at = 0; (at = run.out.find("Sorting points...", at)) != std::string::npos; ++at) ++views;
         EXPECT_EQ(views, static_cast<std::size_t>(c.views)) << c.what;
     }
+}
+
+// The frames a run saved, by name.
+std::map<std::string, std::string> frames_in(const fs::path& dir)
+{
+    return fs::exists(dir) ? pc::testing::snapshot(dir) : std::map<std::string, std::string>{};
+}
+
+TEST(Program, ARecordedSessionReplaysWithoutItsInput)
+{
+    const struct {
+        const char* what;
+        const char* input;
+        bool ends_input; // the session ran into the end of its input
+    } cases[] = {
+        {"two views, keys on lines of their own", "-1 1 -1 1\n8 8\n30 45\nk\ny\n10 20\n\nn\n", false},
+        {"numbers after the key on its line", "-1 1 -1 1 8 8\n30 45 99\n\ny  10 20\n\nn\n", false},
+        {"replies without a number, CRLF", "x\r\n-1 1 -1 1 1\r\n8 8 8\r\n30 45\r\n\r\nn\r\n", false},
+        {"bytes that need escapes", "-1 1 -1 1 8 8 \\ \x1b\xe9\n30 45\n\nN\n", false},
+        {"the input ends at the angle prompts", "-1 1 -1 1 4 4\n", true},
+    };
+    for (const auto& c : cases) {
+        const fs::path work = scratch("replay");
+        const Finished typed = run_plot3d({"--display=none", "--frames=" + (work / "typed").string(),
+                                           "--record=" + (work / "session").string()},
+                                          c.input);
+        const Finished replayed = run_plot3d(
+            {"--display=none", "--frames=" + (work / "replayed").string(), "--input=" + (work / "session").string()},
+            "");
+        EXPECT_EQ(replayed.out, typed.out) << c.what;
+        EXPECT_EQ(replayed.status, typed.status) << c.what;
+        EXPECT_EQ(replayed.err, c.ends_input ? "input script ended\n" : "") << c.what;
+        EXPECT_FALSE(frames_in(work / "typed").empty()) << c.what;
+        EXPECT_TRUE(frames_in(work / "replayed") == frames_in(work / "typed")) << c.what;
+    }
+}
+
+TEST(Program, ASessionTypedInTheTerminalReplaysWithoutIt)
+{
+    const fs::path work = scratch("terminal-record");
+    const Finished piped = run_plot3d({"--display=none", "--frames=" + (work / "piped").string()},
+                                      "-1 1 -1 1 8 8\n30 45\nk\nn\n");
+    {
+        pc::testing::PtySession session({PLOT3D_BINARY, "--display=none", "--frames=" + (work / "typed").string(),
+                                         "--record=" + (work / "session").string()});
+        ASSERT_TRUE(session.started());
+        ASSERT_TRUE(session.read_until("Smallest value for x?  "));
+        session.type("-1 1 -1 1 8 8\n");
+        ASSERT_TRUE(session.read_until("Rotation about the z-axis (degrees)?  "));
+        session.type("30 45\n");
+        ASSERT_TRUE(session.wait_for_raw(true)); // the key that ends the picture
+        session.type("k");
+        ASSERT_TRUE(session.read_until("Again (y or n)?  "));
+        ASSERT_TRUE(session.wait_for_raw(true));
+        session.type("n");
+        EXPECT_EQ(session.wait(), 0);
+    }
+    EXPECT_EQ(slurp(work / "session"), "line -1 1 -1 1 8 8\nline 30 45\nkey 107\nkey 110\n");
+    const Finished replayed = run_plot3d(
+        {"--display=none", "--frames=" + (work / "replayed").string(), "--input=" + (work / "session").string()}, "");
+    EXPECT_EQ(replayed.status, 0);
+    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(replayed.out, piped.out);
+    EXPECT_FALSE(frames_in(work / "replayed").empty());
+    EXPECT_TRUE(frames_in(work / "replayed") == frames_in(work / "piped"));
+}
+
+TEST(Program, RecordsLinesAndKeysAsTheProgramTakesThem)
+{
+    const fs::path work = scratch("record");
+    run_plot3d({"--display=none", "--record=" + (work / "session").string()}, "-1 1 -1 1 4 4\n30 45\nk rest\ny 10 20\n\nn\n");
+    // The rest of a key's line counts only when a number is looked for
+    // in it; the first discard after the picture drops "rest".
+    EXPECT_EQ(slurp(work / "session"),
+              "line -1 1 -1 1 4 4\nline 30 45\nkey 107\nkey 121\nline  10 20\nkey 10\nkey 110\n");
+}
+
+TEST(Program, AScriptWithoutLinesLeavesTheDialogueToStandardInput)
+{
+    const fs::path work = scratch("keys-only");
+    std::ofstream(work / "keys") << "key 32\nkey 121\nkey 32\nkey 110\n";
+    const Finished run = run_plot3d({"--display=none", "--input=" + (work / "keys").string()},
+                                    "-1 1 -1 1 4 4\n30 45\n10 20\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Again (y or n)?  y\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Again (y or n)?  n\n"), std::string::npos);
+}
+
+TEST(Program, ADriverWritingAFifoALineAtATimeGetsItsViews)
+{
+    // Each line waits until the program has acted on it: a prompt more on
+    // standard output, or a frame saved.
+    const fs::path work = scratch("live");
+    const auto progress = [&] {
+        std::error_code none;
+        const auto written = fs::file_size(work / "run" / "stdout", none);
+        return pc::testing::count_entries(work / "frames") + (none ? 0 : written);
+    };
+    const auto live = pc::testing::run_live_script(
+        PLOT3D_BINARY, {"--display=none", "--frames=" + (work / "frames").string()},
+        {"line -1 1 -1 1 8 8", "line 30 45", "key 32", "key 121", "line 10 20", "key 32", "key 110"}, progress,
+        work / "run");
+    EXPECT_EQ(live.stalled_step, -1) << "the program did not act on that line";
+    EXPECT_EQ(live.finished.status, 0) << live.finished.err;
+    EXPECT_EQ(pc::testing::count_entries(work / "frames"), 2u);
+    EXPECT_NE(live.finished.out.find("Again (y or n)?  n\n"), std::string::npos);
 }
 
 TEST(Program, TellsItsOptions)
@@ -264,8 +373,8 @@ TEST(Program, AKeyOfSeveralBytesEndsThePictureAloneOnATerminal)
         session.type("n");
         EXPECT_EQ(session.wait(), 0) << key.name << session.seen().substr(asked);
         EXPECT_EQ(session.seen().find("Rotation about", asked), std::string::npos) << key.name;
-        // Recorded as the one key it was.
-        EXPECT_EQ(slurp(recording), std::string(key.recorded) + "key 110\n")
+        // The dialogue's lines, then the key as the one key it was.
+        EXPECT_EQ(slurp(recording), "line -1 1 -1 1 8 8\nline 30 45\n" + std::string(key.recorded) + "key 110\n")
             << key.name;
     }
 }

@@ -54,8 +54,7 @@ TEST_P(DrivesTest, ResolvesTable)
         {"c:\\\\ZED3D//READ.ME\\", target() / "ZED3D" / "READ.ME"},
         {"C:.\\ZED3D\\.\\READ.ME", target() / "ZED3D" / "READ.ME"},
         {"C:\\ZED3D\\..\\READ.ME", target() / "READ.ME"},
-        {"C:..\\..\\..\\etc\\passwd", target() / "etc" / "passwd"},
-        {"C:\\X\\..\\..\\..\\Y", target() / "Y"},
+        {"C:\\X\\..\\Y", target() / "Y"},
         {"C:", target()},
         {"C:\\", target()},
         {"c:/", target()},
@@ -83,6 +82,9 @@ TEST_P(DrivesTest, RefusesBadNamesAndUnmountedDrives)
     EXPECT_EQ(drives.resolve("1:FOO").failure, ResolveFailure::invalid_name);
     for (const char* no_name : {"C:\\...", "C:\\ \\X", "C:. .\\X"})
         EXPECT_EQ(drives.resolve(no_name).failure, ResolveFailure::invalid_name) << no_name;
+    // DOS finds no directory above a root.
+    for (const char* above : {"C:\\..\\X", "C:..", "C:..\\..\\..\\etc\\passwd", "C:\\X\\..\\..\\Y", "..\\INST1.IMG"})
+        EXPECT_EQ(drives.resolve(above).failure, ResolveFailure::path_not_found) << above;
     EXPECT_EQ(drives.resolve("Q:FILE").failure, ResolveFailure::not_mounted);
     EXPECT_EQ(drives.resolve("b:").failure, ResolveFailure::not_mounted);
     EXPECT_TRUE(drives.resolve("C:\\\xe9T\xe9.TXT").ok()); // code page letters are fine

@@ -56,4 +56,17 @@ TEST(SessionRecorder, WritesAScriptThatGivesTheSameReads)
     std::fclose(errors);
 }
 
+TEST(SessionRecorder, WritesConsoleLinesThatReadBackAsTyped)
+{
+    std::string script;
+    pc::input::SessionRecorder recorder([&](std::string_view line) { script.append(line).append("\n"); });
+    for (std::string_view typed : {"-1 1 -1 1", "", " 30\t45 ", "C:\\GAMES\x1b\x7f\xe9"}) recorder.line(typed);
+    EXPECT_EQ(script, "line -1 1 -1 1\nline \nline  30\\x0945 \nline C:\\\\GAMES\\x1b\\x7f\\xe9\n");
+    auto parsed = pc::input::parse_input_script(script);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    std::vector<std::string> texts;
+    for (const auto& event : parsed.events) texts.push_back(event.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"-1 1 -1 1", "", " 30\t45 ", "C:\\GAMES\x1b\x7f\xe9"}));
+}
+
 } // namespace

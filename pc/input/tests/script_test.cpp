@@ -33,6 +33,14 @@ ScriptEvent button(Kind kind, int bit)
     return e;
 }
 
+ScriptEvent line(std::string text)
+{
+    ScriptEvent e;
+    e.kind = Kind::line;
+    e.text = std::move(text);
+    return e;
+}
+
 // The events of a one-line script, line numbers aside.
 std::vector<ScriptEvent> events_of(const std::string& line)
 {
@@ -73,6 +81,14 @@ TEST(InputScript, ReadsEachKindOfLine)
          {move(10, 20), button(Kind::press, pc::left_button), button(Kind::release, pc::left_button)}},
         {"  \tkey   66 \t ", {key(66)}},
         {"move\t5\t6", {move(5, 6)}},
+        {"line 30 45", {line("30 45")}},
+        {"line", {line("")}},
+        {"line ", {line("")}},
+        {"  line  -1 1 ", {line(" -1 1 ")}}, // the text after the one blank, as type has it
+        {"line\t#x", {line("#x")}},
+        {"line a\\\\b\\x41\\x1b\\xfF", {line("a\\bA\x1b\xff")}},
+        {"line \\x0d\r", {line("\r")}}, // the script's own CR ends the line, the escaped one stays
+        {"line \xe9t\xe9", {line("\xe9t\xe9")}},
     };
     for (const auto& c : cases) EXPECT_EQ(events_of(c.line), c.events) << c.line;
 }
@@ -128,12 +144,27 @@ TEST(InputScript, RefusesBadLinesWithTheirNumber)
         {"release up", "line 1: unknown button 'up'"},
         {"press left right", "line 1: extra argument 'right' after press"},
         {"key 1\nmove 1 2\nmove 1 2 x", "line 3: extra argument 'x' after move"},
+        {"lines 1", "line 1: unknown command 'lines'"},
+        {"line a\\qb", "line 1: bad escape '\\\\q': line takes \\xHH and \\\\"},
+        {"key 1\nline \\x4g", "line 2: bad escape '\\\\x4g': line takes \\xHH and \\\\"},
+        {"line \\x4", "line 1: bad escape '\\\\x4': line takes \\xHH and \\\\"},
+        {"line end\\", "line 1: bad escape '\\\\': line takes \\xHH and \\\\"},
     };
     for (const auto& c : cases) {
         auto script = pc::input::parse_input_script(c.text);
         EXPECT_EQ(script.error, c.error) << c.text;
         EXPECT_TRUE(script.events.empty()) << c.text;
     }
+}
+
+TEST(InputScript, EscapedTextReadsBackAsItsBytes)
+{
+    std::string every_byte;
+    for (int byte = 1; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+    const std::string shown = pc::input::escape_script_text(every_byte);
+    for (char c : shown) EXPECT_TRUE(c >= 32 && c < 127) << static_cast<int>(c);
+    EXPECT_EQ(pc::input::escape_script_text("a\\b\n"), "a\\\\b\\x0a");
+    EXPECT_EQ(events_of("line " + shown), std::vector{line(every_byte)});
 }
 
 TEST(InputScript, LoadsAFile)

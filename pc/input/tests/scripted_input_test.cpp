@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "pc/input/scripted_input.h"
 
@@ -13,6 +17,15 @@ using pc::MouseState;
 
 constexpr KeyPress esc{27, 0};
 
+std::string contents(std::FILE* file)
+{
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    return text;
+}
+
 // A ScriptedInput on a script text, its messages caught in a temporary file.
 struct Fixture {
     explicit Fixture(const char* text)
@@ -21,17 +34,45 @@ struct Fixture {
         EXPECT_TRUE(script.ok()) << script.error;
         input = std::make_unique<pc::input::ScriptedInput>(script.events, errors.get());
     }
-    std::string messages()
+    std::string messages() { return contents(errors.get()); }
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> errors{std::tmpfile(), std::fclose};
+    std::unique_ptr<pc::input::ScriptedInput> input;
+};
+
+// A script that a test writes a line at a time through a pipe, as a driver
+// writes a FIFO.
+struct LiveFixture {
+    std::string messages() { return contents(errors.get()); }
+    LiveFixture()
     {
-        std::fflush(errors.get());
-        std::rewind(errors.get());
-        std::string text;
-        for (int c; (c = std::fgetc(errors.get())) != EOF;) text += static_cast<char>(c);
-        return text;
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        writer = ends[1];
+        pc::input::OpenedScript script;
+        script.reader = std::make_unique<pc::input::ScriptReader>(ends[0]);
+        input = std::make_unique<pc::input::ScriptedInput>(std::move(script), errors.get());
+    }
+    ~LiveFixture() { close_writer(); }
+    void write(const std::string& line) { EXPECT_EQ(::write(writer, line.data(), line.size()), ssize_t(line.size())); }
+    void close_writer()
+    {
+        if (writer >= 0) ::close(writer);
+        writer = -1;
+    }
+    // Runs steps that must not wait for a line that was never written; a
+    // read that does is woken by the end of the script and fails the test.
+    void run_without_waiting(const std::function<void()>& steps)
+    {
+        auto done = std::async(std::launch::async, steps);
+        if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return;
+        ADD_FAILURE() << "a read waited for a line that was not written";
+        close_writer();
     }
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> errors{std::tmpfile(), std::fclose};
     std::unique_ptr<pc::input::ScriptedInput> input;
+    int writer = -1;
 };
 
 TEST(ScriptedInput, EachLineWaitsForItsOwnDevice)
@@ -129,6 +170,76 @@ TEST(ScriptedInput, ProgressResetsTheStuckCount)
     for (int i = 1; i < pc::input::stuck_read_limit; ++i) in.read_mouse();
     EXPECT_EQ(in.poll_key(), (KeyPress{2, 0}));
     EXPECT_EQ(f.messages(), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScriptedInput, ConsoleLinesWaitForTheConsole)
+{
+    Fixture f("line -1 1\nkey 13\nmove 4 4\nline\n");
+    auto& in = *f.input;
+    EXPECT_TRUE(in.gives_lines());
+    EXPECT_EQ(in.poll_key(), std::nullopt); // the line is not passed by
+    EXPECT_EQ(in.read_mouse(), (MouseState{0, 0, 0}));
+    EXPECT_EQ(in.read_line(), "-1 1\n");
+    EXPECT_EQ(in.read_mouse(), (MouseState{0, 0, 0})); // the line's own moment
+    EXPECT_EQ(in.poll_key(), (KeyPress{13, 0}));
+    EXPECT_EQ(in.read_mouse(), (MouseState{0, 0, 0}));
+    EXPECT_EQ(in.read_mouse(), (MouseState{4, 4, 0}));
+    EXPECT_EQ(in.read_line(), "\n");
+    EXPECT_EQ(f.messages(), "");
+    // At the end the console sees the end of input, and keys are Esc.
+    EXPECT_EQ(in.read_line(), std::nullopt);
+    EXPECT_EQ(in.read_line(), std::nullopt);
+    EXPECT_EQ(in.poll_key(), esc);
+    EXPECT_EQ(f.messages(), "input script ended\n");
+
+    EXPECT_FALSE(Fixture("key 1\nclick 1 1").input->gives_lines());
+}
+
+TEST(ScriptedInput, AConsoleReadThatFindsAKeyIsStuck)
+{
+    Fixture f("# first\nkey 89\nline 1");
+    EXPECT_EQ(f.input->read_line(), std::nullopt);
+    EXPECT_EQ(f.messages(), "input script stuck at line 2: the program waits for a console line\n");
+    EXPECT_TRUE(f.input->ended());
+    EXPECT_EQ(f.input->poll_key(), esc);
+}
+
+TEST(ScriptedInput, ALiveScriptIsReadNoFurtherThanAReadNeeds)
+{
+    LiveFixture f;
+    auto& in = *f.input;
+    f.write("click 5 6\n");
+    f.run_without_waiting([&] {
+        EXPECT_EQ(in.read_mouse(), (MouseState{5, 6, pc::left_button}));
+        EXPECT_EQ(in.poll_key(), std::nullopt);
+        EXPECT_EQ(in.read_mouse(), (MouseState{5, 6, 0}));
+        EXPECT_EQ(in.poll_key(), std::nullopt); // the release's moment
+    });
+    f.write("move 7 8\n");
+    f.run_without_waiting([&] {
+        EXPECT_EQ(in.read_mouse(), (MouseState{7, 8, 0})); // the move alone: no wait for a press
+        EXPECT_EQ(in.poll_key(), std::nullopt);
+    });
+    f.write("key 65\n");
+    f.run_without_waiting([&] {
+        EXPECT_EQ(in.poll_key(), (KeyPress{65, 0}));
+        EXPECT_EQ(in.read_mouse(), (MouseState{7, 8, 0})); // the key's moment
+    });
+    f.write("line 30 45\n");
+    f.run_without_waiting([&] {
+        EXPECT_EQ(in.read_line(), "30 45\n");
+        EXPECT_TRUE(in.gives_lines());
+        EXPECT_EQ(in.read_mouse(), (MouseState{7, 8, 0}));
+        EXPECT_FALSE(in.ended());
+    });
+    f.close_writer();
+    EXPECT_EQ(in.poll_key(), esc);
+    EXPECT_TRUE(in.ended());
+    EXPECT_EQ(f.messages(), "input script ended\n");
 }
 
 } // namespace

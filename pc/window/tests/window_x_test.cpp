@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <unistd.h>
@@ -254,7 +255,8 @@ constexpr const char* title = "                             Three Dimensional Pl
 
 // The whole dialogue typed into the window, with its checks, one view and
 // the Again key, against the same answers piped: the same frames and the
-// same output.
+// same output.  Recorded, the session replays without a screen to the
+// same output and frames again.
 TEST_F(PlotterWindow, TheWindowConsoleTypesTheDialogueAsAPipeWouldGiveIt)
 {
     const fs::path piped_frames = work / "piped-frames", frames = work / "frames";
@@ -264,7 +266,9 @@ TEST_F(PlotterWindow, TheWindowConsoleTypesTheDialogueAsAPipeWouldGiveIt)
     ASSERT_EQ(piped.status, 0) << piped.err;
 
     // Standard input is /dev/null, as a desktop's launcher leaves it.
-    start({PLOT3D_BINARY, "--display=window", "--console=window", "--frames=" + frames.string()}, false);
+    start({PLOT3D_BINARY, "--display=window", "--console=window", "--frames=" + frames.string(),
+           "--record=" + (work / "session").string()},
+          false);
     const auto window = desktop->find_window("plot3d", true, window_limit);
     ASSERT_TRUE(window) << read_file(work / "stderr");
     ASSERT_TRUE(desktop->focus(*window));
@@ -311,6 +315,17 @@ TEST_F(PlotterWindow, TheWindowConsoleTypesTheDialogueAsAPipeWouldGiveIt)
     EXPECT_EQ(read_file(work / "stdout"), piped.out);
     EXPECT_EQ(read_file(frames / "frame-0001.png"), read_file(piped_frames / "frame-0001.png"));
     EXPECT_FALSE(fs::exists(frames / "frame-0002.png"));
+
+    const fs::path replayed_frames = work / "replayed-frames";
+    const auto replayed = pc::testing::run_process(
+        PLOT3D_BINARY,
+        {"--display=none", "--frames=" + replayed_frames.string(), "--input=" + (work / "session").string()}, "",
+        work / "replayed");
+    EXPECT_EQ(replayed.status, piped.status);
+    EXPECT_EQ(replayed.out, piped.out);
+    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(read_file(replayed_frames / "frame-0001.png"), read_file(piped_frames / "frame-0001.png"));
+    EXPECT_FALSE(fs::exists(replayed_frames / "frame-0002.png"));
 }
 
 TEST_F(PlotterWindow, ClosingTheWindowConsoleEndsTheInput)
@@ -589,6 +604,21 @@ TEST_F(InstallerWindow, TheWindowConsoleKeepsTheReportUntilAKey)
     EXPECT_TRUE(program->wait(step_limit));
     EXPECT_EQ(read_file(work / "stdout"), report);
     EXPECT_EQ(read_file(work / "stderr"), "");
+}
+
+// A script plays the window console's part too: its keys, and the key that
+// ends the last screen's wait, which is the Esc of a script that has run
+// out, so a scripted run ends by itself.
+TEST_F(InstallerWindow, AScriptedRunWithTheWindowConsoleEnds)
+{
+    std::string script = "click 64 130\nclick 90 178\n";
+    for (int i = 0; i < 9; ++i) script += "key backspace\n";
+    script += "type C:\\GAMES\nkey enter\nkey space\n";
+    std::ofstream(work / "script") << script;
+    start_installer({"--console=window", "--input=" + (work / "script").string()});
+    EXPECT_EQ(program->wait(step_limit), 0);
+    EXPECT_EQ(read_file(work / "stderr"), "input script ended\n");
+    EXPECT_TRUE(fs::exists(work / "target" / "GAMES" / "ENGSRC" / "ZEDENGSR.ZIP"));
 }
 
 } // namespace
