@@ -27,6 +27,9 @@ add_library(pc_web STATIC
   ${src}/pc/terminal/restore.cpp
   ${src}/pc/font/font.cpp
   ${src}/pc/font/text_image.cpp
+  ${src}/pc/present/box.cpp
+  ${src}/pc/present/palette.cpp
+  ${src}/pc/present/pointer.cpp
   ${WEB_FONT_DIR}/font_glyphs_8.cpp
   ${WEB_FONT_DIR}/font_glyphs_16.cpp
   web_display.cpp

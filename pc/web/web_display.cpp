@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "pc/font/text_image.h"
+#include "pc/present/palette.h"
+#include "pc/present/pointer.h"
 #include "pc/web/web_events.h"
 #include "pc/web/web_keys.h"
 
@@ -61,14 +63,6 @@ constexpr int idle_wait_ms = 250;
 // Between yields while the program works, so that the page shows its
 // progress and stays responsive.
 constexpr auto keep_alive_interval = std::chrono::milliseconds(1000 / 30);
-
-// The mouse driver's arrow, tip at the pointer's pixel: X outline, o fill
-// (the window draws the same one).
-constexpr std::array<const char*, 16> arrow_rows = {
-    "X         ", "XX        ", "XoX       ", "XooX      ", "XoooX     ", "XooooX    ",
-    "XoooooX   ", "XooooooX  ", "XoooooooX ", "XooooXXXXX", "XooXooX   ", "XoX XooX  ",
-    "XX  XooX  ", "X    XooX ", "     XooX ", "      XX  ",
-};
 
 // 0xRRGGBB as the canvas's bytes: red, green, blue, alpha.
 std::uint8_t* put_rgba(std::uint8_t* out, std::uint32_t rgb)
@@ -204,26 +198,14 @@ void PageDisplay::leave_graphics()
 void PageDisplay::present(const Screen& screen, std::optional<MouseState> pointer)
 {
     std::array<std::uint32_t, 256> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const Rgb6 c = screen.palette()[i];
-        // Bytes in memory: red, green, blue, alpha.
-        colours[i] = 0xff000000u | std::uint32_t{scale_6_to_8(c.blue)} << 16 | std::uint32_t{scale_6_to_8(c.green)} << 8 |
-                     scale_6_to_8(c.red);
-    }
+    const auto rgb = present::palette_rgb(screen.palette());
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = present::rgba_bytes_of(rgb[i]);
     auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
     const std::uint8_t* pixel = screen.pixels().data();
     for (int i = 0; i < screen_bytes; ++i) out[i] = colours[pixel[i]];
     // The arrow goes over the picture, never into the screen's memory, and
     // is cut off at its edges.
-    if (pointer) {
-        for (int row = 0; row < static_cast<int>(arrow_rows.size()); ++row)
-            for (int column = 0; arrow_rows[static_cast<std::size_t>(row)][column]; ++column) {
-                const char c = arrow_rows[static_cast<std::size_t>(row)][column];
-                const int x = pointer->x + column, y = pointer->y + row;
-                if (c == ' ' || x >= screen_width || y >= screen_height) continue;
-                out[y * screen_width + x] = c == 'X' ? 0xff000000u : 0xffffffffu;
-            }
-    }
+    if (pointer) present::draw_arrow(out, screen_width, screen_height, *pointer, 0xff000000u, 0xffffffffu);
     if (cursor_hidden_ != pointer.has_value()) {
         cursor_hidden_ = pointer.has_value();
         page_hide_cursor(cursor_hidden_);

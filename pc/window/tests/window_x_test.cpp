@@ -21,9 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pc::window::testing;
-using pc::window::fit_picture;
-using pc::window::fit_text_screen;
-using pc::window::PictureBox;
+using pc::present::fit_picture;
+using pc::present::fit_text_screen;
+using pc::present::PictureBox;
 using std::chrono::milliseconds;
 
 constexpr milliseconds window_limit{15000};

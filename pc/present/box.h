@@ -1,0 +1,46 @@
+// Where a picture sits in an output of some size, and the way back from a
+// point of the output to the screen pixel shown there.  Every display
+// (the window, the browser's page, the terminal's pixel protocols) lays
+// its picture out by these, so that a click lands on the same pixel
+// whichever shows it.  Pure functions, checked without a desktop.
+#pragma once
+
+#include "pc/input_device.h"
+
+namespace pc::present {
+
+// The picture is shown at the shape of a 4:3 monitor: 320 x 240 logical
+// pixels, which the 320 x 200 screen fills.
+inline constexpr int logical_width = 320;
+inline constexpr int logical_height = 240;
+
+// The text screen's 720 x 400 pixels are shown at 4:3 as well.
+inline constexpr int text_logical_width = 720;
+inline constexpr int text_logical_height = 540;
+
+// A rectangle of output pixels.
+struct PictureBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PictureBox&, const PictureBox&) = default;
+};
+
+// The largest whole multiple of unit_width x unit_height that fits an
+// output of width x height pixels, centred between black bars; in an
+// output smaller than one unit, the largest 4:3 rectangle that fits.
+PictureBox fit_box(int width, int height, int unit_width, int unit_height);
+
+// Where mode 19 goes: whole multiples of 320 x 240.
+PictureBox fit_picture(int width, int height);
+// The same for the text screen, in whole multiples of 720 x 540.
+PictureBox fit_text_screen(int width, int height);
+
+// The first window is this many times 320 x 240 (or the logical size
+// given): the largest multiple that fits two thirds of the desktop, at
+// least 1.
+int first_window_scale(int desktop_width, int desktop_height, int width = logical_width,
+                       int height = logical_height);
+
+} // namespace pc::present
