@@ -31,6 +31,17 @@ PictureBox fit_text_screen(int width, int height)
     return fit_box(width, height, text_logical_width, text_logical_height);
 }
 
+MouseState screen_pixel_at(const PictureBox& box, int x, int y)
+{
+    if (box.width <= 0 || box.height <= 0) return {screen_width / 2, screen_height / 2, 0};
+    // The screen pixel drawn at the centre of the output pixel, as the
+    // scaling draws it: rows are 1.2 times as tall as columns are wide, so
+    // a pixel's top edge can fall inside an output pixel.
+    const int dx = std::clamp(x - box.x, 0, box.width - 1);
+    const int dy = std::clamp(y - box.y, 0, box.height - 1);
+    return {(2 * dx + 1) * screen_width / (2 * box.width), (2 * dy + 1) * screen_height / (2 * box.height), 0};
+}
+
 int first_window_scale(int desktop_width, int desktop_height, int width, int height)
 {
     const int across = 2 * desktop_width / (3 * width);

@@ -37,6 +37,10 @@ PictureBox fit_picture(int width, int height);
 // The same for the text screen, in whole multiples of 720 x 540.
 PictureBox fit_text_screen(int width, int height);
 
+// The screen pixel (0..319, 0..199) shown at output pixel (x, y); points off
+// the picture give the nearest pixel on its edge.  Buttons are 0.
+MouseState screen_pixel_at(const PictureBox& box, int x, int y);
+
 // The first window is this many times 320 x 240 (or the logical size
 // given): the largest multiple that fits two thirds of the desktop, at
 // least 1.

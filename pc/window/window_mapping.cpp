@@ -6,17 +6,6 @@
 
 namespace pc::window {
 
-MouseState screen_pixel_at(const present::PictureBox& box, int x, int y)
-{
-    if (box.width <= 0 || box.height <= 0) return {screen_width / 2, screen_height / 2, 0};
-    // The screen pixel drawn at the centre of the output pixel, as the
-    // scaling draws it: rows are 1.2 times as tall as columns are wide, so
-    // a pixel's top edge can fall inside an output pixel.
-    const int dx = std::clamp(x - box.x, 0, box.width - 1);
-    const int dy = std::clamp(y - box.y, 0, box.height - 1);
-    return {(2 * dx + 1) * screen_width / (2 * box.width), (2 * dy + 1) * screen_height / (2 * box.height), 0};
-}
-
 namespace {
 
 constexpr KeyPress extended(std::uint8_t scan) { return {0, scan}; }

@@ -1,6 +1,5 @@
-// How the window's keys and mouse become the PC's, and where the picture
-// sits in the window.  Pure functions, so that they are checked without a
-// desktop.
+// How the window's keys become the PC's.  Pure functions, so that they are
+// checked without a desktop.
 #pragma once
 
 #include <SDL_keyboard.h>
@@ -10,13 +9,8 @@
 #include <vector>
 
 #include "pc/input_device.h"
-#include "pc/present/box.h"
 
 namespace pc::window {
-
-// The screen pixel (0..319, 0..199) shown at output pixel (x, y); points off
-// the picture give the nearest pixel on its edge.  Buttons are 0.
-MouseState screen_pixel_at(const present::PictureBox& box, int x, int y);
 
 // A key pressed in the window as the PC's keyboard gives it, or nothing for
 // keys that arrive as text instead (letters, digits, punctuation, and the

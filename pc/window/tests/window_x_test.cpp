@@ -14,7 +14,7 @@
 #include "pc/screen.h"
 #include "pc/testing/run_process.h"
 #include "pc/text_screen.h"
-#include "pc/window/window_mapping.h"
+#include "pc/present/box.h"
 #include "desktop_test.h"
 
 namespace {
