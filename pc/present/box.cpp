@@ -1,6 +1,7 @@
 #include "pc/present/box.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "pc/screen.h"
 
@@ -40,6 +41,19 @@ MouseState screen_pixel_at(const PictureBox& box, int x, int y)
     const int dx = std::clamp(x - box.x, 0, box.width - 1);
     const int dy = std::clamp(y - box.y, 0, box.height - 1);
     return {(2 * dx + 1) * screen_width / (2 * box.width), (2 * dy + 1) * screen_height / (2 * box.height), 0};
+}
+
+OutputPoint output_pixel_of(const PictureBox& box, int x, int y)
+{
+    return {box.x + (2 * x + 1) * box.width / (2 * screen_width), box.y + (2 * y + 1) * box.height / (2 * screen_height)};
+}
+
+OutputPoint output_pixel_at(double x, double y, double width, double height, int pixels_across, int pixels_down)
+{
+    const auto pixel = [](double at, double size, int pixels) {
+        return size > 0 ? static_cast<int>(std::floor(at * pixels / size)) : static_cast<int>(std::floor(at));
+    };
+    return {pixel(x, width, pixels_across), pixel(y, height, pixels_down)};
 }
 
 int first_window_scale(int desktop_width, int desktop_height, int width, int height)

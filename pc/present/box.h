@@ -41,6 +41,20 @@ PictureBox fit_text_screen(int width, int height);
 // the picture give the nearest pixel on its edge.  Buttons are 0.
 MouseState screen_pixel_at(const PictureBox& box, int x, int y);
 
+// The output pixel at the centre of screen pixel (x, y) as the box shows
+// it: where a pointer is put to point at that pixel.
+struct OutputPoint {
+    int x = 0, y = 0;
+    friend bool operator==(const OutputPoint&, const OutputPoint&) = default;
+};
+OutputPoint output_pixel_of(const PictureBox& box, int x, int y);
+
+// A point given in units of which the output is width x height (a
+// window's coordinates, a canvas's CSS pixels) as the output pixel under
+// it, the output being pixels_across x pixels_down; they differ on a
+// high-density screen.
+OutputPoint output_pixel_at(double x, double y, double width, double height, int pixels_across, int pixels_down);
+
 // The first window is this many times 320 x 240 (or the logical size
 // given): the largest multiple that fits two thirds of the desktop, at
 // least 1.

@@ -11,6 +11,7 @@
 #include "pc/present/box.h"
 #include "pc/present/palette.h"
 #include "pc/present/pointer.h"
+#include "pc/present/sharp_scale.h"
 #include "pc/window/speaker.h"
 #include "pc/window/window_events.h"
 #include "pc/window/window_mapping.h"
@@ -121,6 +122,7 @@ private:
     void take_events();
     void upload(const Screen& screen);
     void render();
+    void copy_sharp(SDL_Texture* source, int source_width, int source_height, const PictureBox& box);
     void draw_pointer(const PictureBox& box, MouseState at);
     void show_pointer(std::optional<MouseState> pointer);
 
@@ -131,6 +133,9 @@ private:
     SdlPointer<SDL_Texture> picture_;
     SdlPointer<SDL_Texture> text_;
     SdlPointer<SDL_Texture> arrow_;
+    // The whole-number upscale of a picture scaled sharply, and its size.
+    SdlPointer<SDL_Texture> upscale_;
+    int upscale_width_ = 0, upscale_height_ = 0;
     Speaker speaker_;
     WindowEvents events_;
     WindowInput input_{*this};
@@ -381,19 +386,48 @@ void WindowDisplay::render()
         if (text_generation_) {
             int width = 0, height = 0;
             SDL_GetRendererOutputSize(renderer, &width, &height);
-            const PictureBox box = fit_text_screen(width, height);
-            const SDL_Rect where{box.x, box.y, box.width, box.height};
-            SDL_RenderCopy(renderer, text_.get(), nullptr, &where);
+            copy_sharp(text_.get(), text_image_width, text_image_height, fit_text_screen(width, height));
         }
     } else if (uploaded_generation_) {
         int width = 0, height = 0;
         SDL_GetRendererOutputSize(renderer, &width, &height);
         const PictureBox box = fit_picture(width, height);
-        const SDL_Rect where{box.x, box.y, box.width, box.height};
-        SDL_RenderCopy(renderer, picture_.get(), nullptr, &where);
+        if (picture_needs_sharp_scale(box)) {
+            copy_sharp(picture_.get(), screen_width, screen_height, box);
+        } else {
+            const SDL_Rect where{box.x, box.y, box.width, box.height};
+            SDL_RenderCopy(renderer, picture_.get(), nullptr, &where);
+        }
         if (pointer_) draw_pointer(box, *pointer_);
     }
     SDL_RenderPresent(renderer);
+}
+
+// A picture into its box by the sharp scaling: nearest into a texture at
+// the whole-number upscale, then that texture linear into the box.  Where
+// the upscale is the box, or the renderer cannot draw into a texture, one
+// copy does.
+void WindowDisplay::copy_sharp(SDL_Texture* source, int source_width, int source_height, const PictureBox& box)
+{
+    SDL_Renderer* renderer = renderer_.get();
+    const SDL_Rect where{box.x, box.y, box.width, box.height};
+    const SharpScale plan = plan_sharp_scale(source_width, source_height, box.width, box.height);
+    if (!plan.nearest_only && SDL_RenderTargetSupported(renderer) &&
+        (upscale_width_ != plan.width || upscale_height_ != plan.height)) {
+        upscale_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, plan.width,
+                                         plan.height));
+        if (upscale_) SDL_SetTextureScaleMode(upscale_.get(), SDL_ScaleModeLinear);
+        upscale_width_ = plan.width;
+        upscale_height_ = plan.height;
+    }
+    if (plan.nearest_only || !upscale_ || upscale_width_ != plan.width || upscale_height_ != plan.height ||
+        SDL_SetRenderTarget(renderer, upscale_.get()) != 0) {
+        SDL_RenderCopy(renderer, source, nullptr, &where);
+        return;
+    }
+    SDL_RenderCopy(renderer, source, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_RenderCopy(renderer, upscale_.get(), nullptr, &where);
 }
 
 // The arrow is drawn in screen pixels, as the mouse driver drew it, and is

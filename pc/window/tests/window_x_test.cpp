@@ -143,6 +143,17 @@ std::string wait_for_picture(const Desktop& desktop, const std::string& window, 
     return difference;
 }
 
+// Whether a window pixel is nearer the text's light grey (0xAAAAAA) than
+// black in every channel.  The text's rows are scaled sharply, so a pixel
+// shows blended with its neighbour at their edge, but at its own centre it
+// outweighs it.
+bool nearer_lit(std::uint32_t rgb)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (((rgb >> shift) & 0xff) <= 0x55) return false;
+    return true;
+}
+
 // Empty when the screenshot shows the text screen: in every cell but the
 // cursor's, light grey where the 16-row glyph has its pixels and black
 // elsewhere, the ninth column black but for the line-drawing characters,
@@ -164,14 +175,21 @@ std::string compare_with_text(const Image& shot, const pc::TextScreen& expected)
                     const int px = column * pc::text_cell_width + x, py = row * pc::text_cell_height + line;
                     const int wx = box.x + (2 * px + 1) * box.width / (2 * pc::text_image_width);
                     const int wy = box.y + (2 * py + 1) * box.height / (2 * pc::text_image_height);
-                    if (shot.at(wx, wy) == (lit ? 0xAAAAAAu : 0u)) continue;
+                    if (nearer_lit(shot.at(wx, wy)) == lit) continue;
                     if (wrong++ == 0)
                         first = "cell " + std::to_string(column) + "," + std::to_string(row) + " line " +
                                 std::to_string(line) + " column " + std::to_string(x);
                 }
         }
     if (wrong > 0) return std::to_string(wrong) + " pixels differ, first in " + first;
-    return "";
+    // Rows 1.35 times as tall are blended where they meet, never doubled
+    // unevenly as by nearest alone: some pixels lie between the colours.
+    for (int y = box.y; y < box.y + box.height; ++y)
+        for (int x = box.x; x < box.x + box.width; ++x) {
+            const std::uint32_t green = (shot.at(x, y) >> 8) & 0xff;
+            if (green > 0x10 && green < 0x9a) return "";
+        }
+    return "the rows are drawn by nearest alone, none blended";
 }
 
 pc::TextScreen text_screen_of(const std::string& transcript)
