@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/font/text_image.h"
+#include "pc/present/box.h"
 #include "pc/present/palette.h"
 #include "pc/present/pointer.h"
 #include "pc/web/web_events.h"
@@ -173,9 +174,15 @@ void PageDisplay::take_mouse(int type, const EmscriptenMouseEvent& event)
         events_.button(pc_button_for(event.button), false);
         return;
     }
-    double width = 0, height = 0;
-    emscripten_get_element_css_size(canvas_selector, &width, &height);
-    events_.move(screen_pixel_at(event.targetX, event.targetY, width, height));
+    // The canvas is the picture's box; events come in CSS pixels, the box
+    // is laid out in the canvas's own, which differ on a high-density screen.
+    double css_width = 0, css_height = 0;
+    int width = 0, height = 0;
+    emscripten_get_element_css_size(canvas_selector, &css_width, &css_height);
+    emscripten_get_canvas_element_size(canvas_selector, &width, &height);
+    const present::OutputPoint at =
+        present::output_pixel_at(event.targetX, event.targetY, css_width, css_height, width, height);
+    events_.move(present::screen_pixel_at({0, 0, width, height}, at.x, at.y));
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) events_.button(pc_button_for(event.button), true);
 }
 

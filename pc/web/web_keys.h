@@ -1,5 +1,5 @@
-// How the page's keyboard and mouse become the PC's: pure functions over
-// what a browser's events carry, so that they are checked without one.
+// How the page's keyboard and mouse buttons become the PC's: pure functions
+// over what a browser's events carry, so that they are checked without one.
 #pragma once
 
 #include <optional>
@@ -16,11 +16,6 @@ namespace pc::web {
 // program never sees and for combinations with Ctrl, Alt or Meta, which
 // belong to the browser.
 std::optional<KeyPress> pc_key_for(std::string_view key, bool ctrl, bool alt, bool meta);
-
-// The screen pixel (0..319, 0..199) under a point at (x, y) CSS pixels
-// from the top-left corner of a canvas shown width x height CSS pixels;
-// points off the canvas give the nearest pixel on its edge.  Buttons are 0.
-MouseState screen_pixel_at(double x, double y, double width, double height);
 
 // A DOM MouseEvent.button (0 left, 1 middle, 2 right) as the PC mouse
 // driver's button bit; 0 for the others.

@@ -4,6 +4,8 @@
 #include "pc/present/box.h"
 #include "pc/screen.h"
 
+#include <vector>
+
 namespace {
 
 using namespace pc::present;
@@ -86,6 +88,77 @@ TEST(ScreenPixelAt, TheCentreOfEveryShownPixelMapsBackToIt)
             }
         EXPECT_EQ(wrong, 0) << width << " x " << height;
     }
+}
+
+// A point to a screen pixel and back, for each display that shows the
+// picture in a box, with the box's pixels and the units its pointer comes
+// in (a window's coordinates, a canvas's CSS pixels) a ratio apart, as on a
+// high-density screen.  At whole multiples the output pixel at the centre
+// of every screen pixel maps back to it; where the box has fewer pixels
+// than the screen, each shows the screen pixel the mouse reports there.
+struct Door {
+    const char* name;
+    PictureBox box;
+    double ratio; // output pixels per unit of a pointer's position
+};
+
+void expect_round_trips(const Door& door)
+{
+    const PictureBox& box = door.box;
+    const int across = static_cast<int>((box.x + box.width) / door.ratio) + 1;
+    const int down = static_cast<int>((box.y + box.height) / door.ratio) + 1;
+    // The screen pixel the pointer reports over the centre of an output pixel.
+    auto reported = [&](OutputPoint p) {
+        const OutputPoint at = output_pixel_at((p.x + 0.5) / door.ratio, (p.y + 0.5) / door.ratio, across, down,
+                                               static_cast<int>(across * door.ratio),
+                                               static_cast<int>(down * door.ratio));
+        return screen_pixel_at(box, at.x, at.y);
+    };
+    int wrong = 0;
+    // The axes scale apart (below one whole multiple the columns shrink
+    // while the rows still grow), so each goes the way that is one to one.
+    if (box.width >= pc::screen_width) {
+        for (int x = 0; x < pc::screen_width; ++x)
+            if (reported(output_pixel_of(box, x, 100)).x != x) ++wrong;
+    } else {
+        for (int x = box.x; x < box.x + box.width; ++x)
+            if (output_pixel_of(box, reported({x, box.y}).x, 0).x != x) ++wrong;
+    }
+    if (box.height >= pc::screen_height) {
+        for (int y = 0; y < pc::screen_height; ++y)
+            if (reported(output_pixel_of(box, 160, y)).y != y) ++wrong;
+    } else {
+        for (int y = box.y; y < box.y + box.height; ++y)
+            if (output_pixel_of(box, 0, reported({box.x, y}).y).y != y) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << door.name << " " << box.width << " x " << box.height << " at " << door.ratio;
+}
+
+TEST(ScreenPixelAt, RoundTripsForEveryDoorAtEveryScale)
+{
+    std::vector<Door> doors;
+    // The window: its picture in the renderer's output, events in window
+    // coordinates, twice as coarse on a high-density desktop.
+    for (const auto& [width, height] : {std::pair{320, 240}, {640, 480}, {960, 720}, {1280, 960}, {1000, 700},
+                                        {1920, 1080}, {300, 200}, {200, 150}, {319, 239}})
+        for (const double ratio : {1.0, 2.0}) doors.push_back({"window", fit_picture(width, height), ratio});
+    // The page: the canvas is the box itself, in device pixels of a stage
+    // (three quarters of common viewports, a phone's), points in CSS pixels.
+    for (const auto& [width, height] : {std::pair{1366, 576}, {1280, 600}, {1920, 810}, {640, 360}, {390, 633}})
+        for (const double ratio : {1.0, 1.5, 2.0, 3.0}) {
+            const PictureBox stage_box = fit_picture(static_cast<int>(width * ratio), static_cast<int>(height * ratio));
+            doors.push_back({"page", {0, 0, stage_box.width, stage_box.height}, ratio});
+        }
+    for (const Door& door : doors) expect_round_trips(door);
+}
+
+TEST(OutputPixelAt, ScalesPointsToTheOutputsPixels)
+{
+    EXPECT_EQ(output_pixel_at(10, 20, 640, 480, 640, 480), (OutputPoint{10, 20}));
+    EXPECT_EQ(output_pixel_at(10.7, 20.2, 640, 480, 1280, 960), (OutputPoint{21, 40}));
+    EXPECT_EQ(output_pixel_at(-0.5, 479.9, 640, 480, 960, 720), (OutputPoint{-1, 719}));
+    // An output not laid out yet: the point as it is.
+    EXPECT_EQ(output_pixel_at(3.5, 4, 0, 0, 640, 480), (OutputPoint{3, 4}));
 }
 
 TEST(FirstWindowScale, TwoThirdsOfTheDesktopAtLeastOnce)
