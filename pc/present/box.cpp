@@ -7,30 +7,27 @@
 
 namespace pc::present {
 
+PictureBox fit_four_by_three(int width, int height)
+{
+    int box_width = width, box_height = height;
+    if (width * 3 <= height * 4) box_height = width * 3 / 4;
+    else box_width = height * 4 / 3;
+    return {(width - box_width) / 2, (height - box_height) / 2, box_width, box_height};
+}
+
 PictureBox fit_box(int width, int height, int unit_width, int unit_height)
 {
     const int scale = std::min(width / unit_width, height / unit_height);
-    int box_width = unit_width * scale;
-    int box_height = unit_height * scale;
-    if (scale < 1) {
-        // Too small for one whole multiple: as much of 4:3 as fits.
-        if (width * 3 <= height * 4) {
-            box_width = width;
-            box_height = width * 3 / 4;
-        } else {
-            box_height = height;
-            box_width = height * 4 / 3;
-        }
-    }
+    // Too small for one whole multiple: as much of 4:3 as fits.
+    if (scale < 1) return fit_four_by_three(width, height);
+    const int box_width = unit_width * scale;
+    const int box_height = unit_height * scale;
     return {(width - box_width) / 2, (height - box_height) / 2, box_width, box_height};
 }
 
 PictureBox fit_picture(int width, int height) { return fit_box(width, height, logical_width, logical_height); }
 
-PictureBox fit_text_screen(int width, int height)
-{
-    return fit_box(width, height, text_logical_width, text_logical_height);
-}
+PictureBox fit_text_screen(int width, int height) { return fit_four_by_three(width, height); }
 
 MouseState screen_pixel_at(const PictureBox& box, int x, int y)
 {

@@ -14,7 +14,8 @@ namespace pc::present {
 inline constexpr int logical_width = 320;
 inline constexpr int logical_height = 240;
 
-// The text screen's 720 x 400 pixels are shown at 4:3 as well.
+// The text screen's 720 x 400 pixels are shown at 4:3 as well; a window
+// for it opens at a whole multiple of this.
 inline constexpr int text_logical_width = 720;
 inline constexpr int text_logical_height = 540;
 
@@ -34,8 +35,13 @@ PictureBox fit_box(int width, int height, int unit_width, int unit_height);
 
 // Where mode 19 goes: whole multiples of 320 x 240.
 PictureBox fit_picture(int width, int height);
-// The same for the text screen, in whole multiples of 720 x 540.
+// The text screen's box: the largest 4:3 rectangle that fits, centred.
+// Its 400 rows are never a whole multiple at 4:3, so it is always scaled
+// sharply, and whole multiples of 720 x 540 would only leave it smaller
+// (a quarter of a phone's width) for nothing.
 PictureBox fit_text_screen(int width, int height);
+// As much of 4:3 as fits, centred.
+PictureBox fit_four_by_three(int width, int height);
 
 // The screen pixel (0..319, 0..199) shown at output pixel (x, y); points off
 // the picture give the nearest pixel on its edge.  Buttons are 0.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pc/screen.h"
+#include "pc/font/text_image.h"
+
 namespace pc::present {
 namespace {
 
@@ -49,7 +52,16 @@ SharpScale plan_sharp_scale(int source_width, int source_height, int box_width, 
     return plan;
 }
 
-bool picture_needs_sharp_scale(const PictureBox& box) { return box.width < logical_width; }
+Placement place_screen(int width, int height, bool text)
+{
+    Placement place;
+    place.box = text ? fit_text_screen(width, height) : fit_picture(width, height);
+    const int source_width = text ? text_image_width : screen_width;
+    const int source_height = text ? text_image_height : screen_height;
+    place.scale = plan_sharp_scale(source_width, source_height, place.box.width, place.box.height);
+    place.nearest = place.scale.nearest_only || (!text && place.box.width >= logical_width);
+    return place;
+}
 
 std::vector<std::uint32_t> sharp_scale(const std::uint32_t* source, int source_width, int source_height,
                                        int box_width, int box_height)

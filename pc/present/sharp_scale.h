@@ -28,9 +28,17 @@ struct SharpScale {
 };
 SharpScale plan_sharp_scale(int source_width, int source_height, int box_width, int box_height);
 
-// Mode 19 keeps plain nearest in whole multiples of 320 x 240, as it always
-// was, and is scaled sharply in a box smaller than that.
-bool picture_needs_sharp_scale(const PictureBox& box);
+// How a display draws the screen in an output of width x height pixels:
+// mode 19 (320 x 200) or the text screen (720 x 400), into its box, by
+// nearest alone or from the upscale.  Mode 19 keeps plain nearest in whole
+// multiples of 320 x 240, as it always was, and is scaled sharply in a box
+// smaller than that.
+struct Placement {
+    PictureBox box;
+    SharpScale scale;
+    bool nearest = true;
+};
+Placement place_screen(int width, int height, bool text);
 
 // The plain version: source pixels 0xAARRGGBB (or any four 8-bit lanes)
 // scaled to box_width x box_height, each lane linear between the two

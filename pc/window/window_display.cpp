@@ -122,7 +122,7 @@ private:
     void take_events();
     void upload(const Screen& screen);
     void render();
-    void copy_sharp(SDL_Texture* source, int source_width, int source_height, const PictureBox& box);
+    void copy_screen(SDL_Texture* source, const Placement& place);
     void draw_pointer(const PictureBox& box, MouseState at);
     void show_pointer(std::optional<MouseState> pointer);
 
@@ -386,33 +386,28 @@ void WindowDisplay::render()
         if (text_generation_) {
             int width = 0, height = 0;
             SDL_GetRendererOutputSize(renderer, &width, &height);
-            copy_sharp(text_.get(), text_image_width, text_image_height, fit_text_screen(width, height));
+            copy_screen(text_.get(), place_screen(width, height, true));
         }
     } else if (uploaded_generation_) {
         int width = 0, height = 0;
         SDL_GetRendererOutputSize(renderer, &width, &height);
-        const PictureBox box = fit_picture(width, height);
-        if (picture_needs_sharp_scale(box)) {
-            copy_sharp(picture_.get(), screen_width, screen_height, box);
-        } else {
-            const SDL_Rect where{box.x, box.y, box.width, box.height};
-            SDL_RenderCopy(renderer, picture_.get(), nullptr, &where);
-        }
-        if (pointer_) draw_pointer(box, *pointer_);
+        const Placement place = place_screen(width, height, false);
+        copy_screen(picture_.get(), place);
+        if (pointer_) draw_pointer(place.box, *pointer_);
     }
     SDL_RenderPresent(renderer);
 }
 
-// A picture into its box by the sharp scaling: nearest into a texture at
-// the whole-number upscale, then that texture linear into the box.  Where
-// the upscale is the box, or the renderer cannot draw into a texture, one
-// copy does.
-void WindowDisplay::copy_sharp(SDL_Texture* source, int source_width, int source_height, const PictureBox& box)
+// A screen into its box, by nearest alone or by the sharp scaling: nearest
+// into a texture at the whole-number upscale, then that texture linear into
+// the box.  A renderer that cannot draw into a texture copies by nearest.
+void WindowDisplay::copy_screen(SDL_Texture* source, const Placement& place)
 {
     SDL_Renderer* renderer = renderer_.get();
+    const PictureBox& box = place.box;
     const SDL_Rect where{box.x, box.y, box.width, box.height};
-    const SharpScale plan = plan_sharp_scale(source_width, source_height, box.width, box.height);
-    if (!plan.nearest_only && SDL_RenderTargetSupported(renderer) &&
+    const SharpScale& plan = place.scale;
+    if (!place.nearest && SDL_RenderTargetSupported(renderer) &&
         (upscale_width_ != plan.width || upscale_height_ != plan.height)) {
         upscale_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, plan.width,
                                          plan.height));
@@ -420,7 +415,7 @@ void WindowDisplay::copy_sharp(SDL_Texture* source, int source_width, int source
         upscale_width_ = plan.width;
         upscale_height_ = plan.height;
     }
-    if (plan.nearest_only || !upscale_ || upscale_width_ != plan.width || upscale_height_ != plan.height ||
+    if (place.nearest || !upscale_ || upscale_width_ != plan.width || upscale_height_ != plan.height ||
         SDL_SetRenderTarget(renderer, upscale_.get()) != 0) {
         SDL_RenderCopy(renderer, source, nullptr, &where);
         return;

@@ -25,15 +25,16 @@ TEST(FitPicture, WholeMultiplesCentredAndFractionsBelowOne)
     for (const Case& c : cases) EXPECT_EQ(fit_picture(c.width, c.height), c.box) << c.width << " x " << c.height;
 }
 
-TEST(FitTextScreen, WholeMultiplesOf720By540)
+TEST(FitTextScreen, TheLargest4By3BoxThatFits)
 {
     struct Case {
         int width, height;
         PictureBox box;
     };
     const Case cases[] = {
-        {720, 540, {0, 0, 720, 540}},   {1440, 1080, {0, 0, 1440, 1080}}, {1000, 700, {140, 80, 720, 540}},
-        {1439, 1079, {359, 269, 720, 540}}, {640, 480, {0, 0, 640, 480}},  {800, 400, {133, 0, 533, 400}},
+        {720, 540, {0, 0, 720, 540}},      {1440, 1080, {0, 0, 1440, 1080}}, {1000, 700, {33, 0, 933, 700}},
+        {1439, 1079, {0, 0, 1438, 1079}},  {640, 480, {0, 0, 640, 480}},    {800, 400, {133, 0, 533, 400}},
+        {1366, 576, {299, 0, 768, 576}},   {1170, 1899, {0, 511, 1170, 877}},
     };
     for (const Case& c : cases) EXPECT_EQ(fit_text_screen(c.width, c.height), c.box) << c.width << " x " << c.height;
     // The first window of a whole console holds the text screen once on

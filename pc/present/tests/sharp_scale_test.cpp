@@ -28,13 +28,36 @@ TEST(PlanSharpScale, SmallestWholeUpscaleThatCoversTheBox)
             << c.box_width << " x " << c.box_height;
 }
 
-TEST(PictureNeedsSharpScale, OnlyBelowOneWholeMultiple)
+// Mode 19 by nearest in whole multiples, as it always was, and sharply
+// below them; the text screen, whose rows are never a whole multiple at
+// 4:3, always sharply.
+TEST(PlaceScreen, NearestOnlyForMode19InWholeMultiples)
 {
-    EXPECT_FALSE(picture_needs_sharp_scale(fit_picture(640, 480)));
-    EXPECT_FALSE(picture_needs_sharp_scale(fit_picture(1366, 576)));
-    EXPECT_FALSE(picture_needs_sharp_scale(fit_picture(320, 240)));
-    EXPECT_TRUE(picture_needs_sharp_scale(fit_picture(319, 240)));
-    EXPECT_TRUE(picture_needs_sharp_scale(fit_picture(390, 200)));
+    struct Case {
+        int width, height;
+        bool text;
+        PictureBox box;
+        int upscale_width, upscale_height;
+        bool nearest;
+    };
+    const Case cases[] = {
+        {640, 480, false, {0, 0, 640, 480}, 640, 600, true},
+        {1366, 576, false, {363, 48, 640, 480}, 640, 600, true},
+        {320, 240, false, {0, 0, 320, 240}, 320, 400, true},
+        {319, 240, false, {0, 0, 319, 239}, 320, 400, false},
+        {390, 633, false, {35, 196, 320, 240}, 320, 400, true},
+        {300, 200, false, {17, 0, 266, 200}, 320, 200, false},
+        {1366, 576, true, {299, 0, 768, 576}, 1440, 800, false},
+        {480, 360, true, {0, 0, 480, 360}, 720, 400, false},
+        {1440, 1080, true, {0, 0, 1440, 1080}, 1440, 1200, false},
+    };
+    for (const Case& c : cases) {
+        const Placement place = place_screen(c.width, c.height, c.text);
+        EXPECT_EQ(place.box, c.box) << c.width << " x " << c.height;
+        EXPECT_EQ(place.scale.width, c.upscale_width) << c.width << " x " << c.height;
+        EXPECT_EQ(place.scale.height, c.upscale_height) << c.width << " x " << c.height;
+        EXPECT_EQ(place.nearest, c.nearest) << c.width << " x " << c.height << (c.text ? " text" : "");
+    }
 }
 
 constexpr int source_width = 9, source_height = 5;
