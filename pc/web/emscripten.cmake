@@ -30,6 +30,7 @@ add_library(pc_web STATIC
   ${src}/pc/present/box.cpp
   ${src}/pc/present/palette.cpp
   ${src}/pc/present/pointer.cpp
+  ${src}/pc/present/sharp_scale.cpp
   ${WEB_FONT_DIR}/font_glyphs_8.cpp
   ${WEB_FONT_DIR}/font_glyphs_16.cpp
   web_display.cpp

@@ -13,6 +13,7 @@
 #include "pc/present/box.h"
 #include "pc/present/palette.h"
 #include "pc/present/pointer.h"
+#include "pc/present/sharp_scale.h"
 #include "pc/web/web_events.h"
 #include "pc/web/web_keys.h"
 
@@ -28,6 +29,9 @@ EM_JS(void, page_put_text_cell, (const void* rgba, int x, int y, int width, int 
     Module.web.putTextCell(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height);
 });
 EM_JS(void, page_tone, (int frequency, double seconds), { Module.web.tone(frequency, seconds); });
+EM_JS(void, page_place, (int width, int height, int upscale_width, int upscale_height, int nearest), {
+    Module.web.place(width, height, upscale_width, upscale_height, nearest != 0);
+});
 EM_JS(void, page_hide_cursor, (int hide), { Module.web.hideCursor(hide != 0); });
 
 // Sleeps until an event wakes it or timeout_ms pass, whichever is first;
@@ -338,3 +342,13 @@ void PageDisplay::present_text(const TextScreen& text)
 std::unique_ptr<Display> make_web_display() { return std::make_unique<PageDisplay>(); }
 
 } // namespace pc
+
+// The page asks where its canvas goes whenever the stage or the mode
+// changes, so that it lays the screen out as the window does: the box in
+// the stage's device pixels, and the whole-number upscale to draw it from
+// (nearest alone when that is the box, or mode 19 in a whole multiple).
+extern "C" EMSCRIPTEN_KEEPALIVE void web_fit(int stage_width, int stage_height, int text)
+{
+    const pc::present::Placement place = pc::present::place_screen(stage_width, stage_height, text != 0);
+    page_place(place.box.width, place.box.height, place.scale.width, place.scale.height, place.nearest);
+}
