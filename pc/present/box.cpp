@@ -42,7 +42,8 @@ MouseState screen_pixel_at(const PictureBox& box, int x, int y)
 
 OutputPoint output_pixel_of(const PictureBox& box, int x, int y)
 {
-    return {box.x + (2 * x + 1) * box.width / (2 * screen_width), box.y + (2 * y + 1) * box.height / (2 * screen_height)};
+    return {box.x + (2 * x + 1) * box.width / (2 * screen_width),
+            box.y + (2 * y + 1) * box.height / (2 * screen_height)};
 }
 
 OutputPoint output_pixel_at(double x, double y, double width, double height, int pixels_across, int pixels_down)

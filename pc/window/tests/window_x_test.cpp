@@ -15,6 +15,7 @@
 #include "pc/testing/run_process.h"
 #include "pc/text_screen.h"
 #include "pc/present/box.h"
+#include "pc/present/sharp_scale.h"
 #include "desktop_test.h"
 
 namespace {
@@ -83,6 +84,35 @@ std::optional<Bounds> lit_bounds(const Image& image)
     return bounds;
 }
 
+// Below one whole multiple the picture is scaled sharply: the screenshot's
+// box is the plain version's scaling of the frame, to a little rounding.
+std::string compare_with_sharp_frame(const Image& shot, const Image& frame, const PictureBox& box)
+{
+    const auto scaled =
+        pc::present::sharp_scale(frame.pixels.data(), frame.width, frame.height, box.width, box.height);
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x) {
+            const std::uint32_t want = scaled[static_cast<std::size_t>(y * box.width + x)];
+            const std::uint32_t got = shot.at(box.x + x, box.y + y);
+            bool near = true;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int wanted = static_cast<int>((want >> shift) & 0xff);
+                near = near && std::abs(wanted - static_cast<int>((got >> shift) & 0xff)) <= 12;
+            }
+            if (near) continue;
+            if (wrong++ == 0) {
+                char text[80];
+                std::snprintf(text, sizeof text, "box pixel %d,%d is %06x for %06x", x, y, got & 0xffffffu,
+                              want & 0xffffffu);
+                first = text;
+            }
+        }
+    if (wrong > 0) return std::to_string(wrong) + " pixels differ from the sharp scaling, first " + first;
+    return "";
+}
+
 // Empty when the screenshot shows the frame: its drawing where the picture
 // belongs in a window of this size, black bars around it, and at the centre
 // of every scaled pixel the frame's colour.
@@ -94,6 +124,7 @@ std::string compare_with_frame(const Image& shot, const Image& frame)
     // Where the drawing is in the screenshot tells where the picture's box
     // is; it must be where the 4:3 layout puts it, to a window pixel.
     const PictureBox box = fit_picture(shot.width, shot.height);
+    if (box.width < pc::screen_width) return compare_with_sharp_frame(shot, frame, box);
     auto column = [&](int x) { return box.x + x * box.width / pc::screen_width; };
     auto row = [&](int y) { return box.y + y * box.height / pc::screen_height; };
     const int edges[4][2] = {{seen->left, column(drawn->left)},
@@ -232,9 +263,10 @@ TEST_F(PlotterWindow, ShowsThePictureItSavesAtEverySize)
 
     // The first size: twice 320 x 240 on a 1280 x 1024 desktop.
     EXPECT_EQ(wait_for_picture(*desktop, *window, *frame, {640, 480}), "");
-    // Wider than 4:3 at twice the size, then once, between bars all round;
-    // all of the window stays on the desktop, where xwd can see it.
-    for (const auto& [width, height] : {std::pair{900, 700}, {400, 260}}) {
+    // Wider than 4:3 at twice the size, then once, between bars all round,
+    // then below once, scaled sharply; all of the window stays on the
+    // desktop, where xwd can see it.
+    for (const auto& [width, height] : {std::pair{900, 700}, {400, 260}, {300, 200}}) {
         ASSERT_TRUE(desktop->resize(*window, width, height));
         EXPECT_EQ(wait_for_picture(*desktop, *window, *frame, {width, height}), "") << width << " x " << height;
     }
