@@ -265,6 +265,20 @@ async function sizesCase(session) {
     console.log(`ok: the text screen at ${viewport.width} x ${viewport.height} is ${seen.cssWidth} x ${seen.cssHeight}`);
     await page.close();
   }
+  // A resize while the program waits for a key lays the canvas out again,
+  // in the text mode and in mode 19.
+  const { page, problems } = await openPage(session, "?program=plot3d", { width: 1366, height: 768 });
+  await waitForText(page, /Smallest value for x\?/);
+  await page.setViewport({ width: 640, height: 480 });
+  await page.waitForFunction(() => document.getElementById("screen").width === 480, { timeout: 20000 });
+  await andScreen(page, () => typeKeys(page, "-1 1 -1 1 64 128 30 45\n"));
+  await page.setViewport({ width: 1366, height: 768 });
+  await page.waitForFunction(() => document.getElementById("screen").width === 640, { timeout: 20000 });
+  await page.setViewport({ width: 300, height: 400 });
+  await page.waitForFunction(() => document.getElementById("screen").width === 300, { timeout: 20000 });
+  assert.deepEqual(problems, []);
+  console.log("ok: a resize lays the canvas out again in either mode");
+  await page.close();
 }
 
 const cases = { plot3d: plotterCase, install: installerCase, idle: idleCase, sizes: sizesCase };
