@@ -277,8 +277,8 @@ namespace {
 // The centre of screen pixel (x, y) as the picture is laid out in a window.
 std::pair<int, int> window_point(const Desktop::Size& size, int x, int y)
 {
-    const present::PictureBox box = present::fit_picture(size.width, size.height);
-    return {box.x + (2 * x + 1) * box.width / 640, box.y + (2 * y + 1) * box.height / 400};
+    const present::OutputPoint point = present::output_pixel_of(present::fit_picture(size.width, size.height), x, y);
+    return {point.x, point.y};
 }
 
 } // namespace
