@@ -123,6 +123,7 @@ private:
     void upload(const Screen& screen);
     void render();
     void copy_screen(SDL_Texture* source, const Placement& place);
+    SDL_Texture* upscale_for(const SharpScale& plan);
     void draw_pointer(const PictureBox& box, MouseState at);
     void show_pointer(std::optional<MouseState> pointer);
 
@@ -404,25 +405,31 @@ void WindowDisplay::render()
 void WindowDisplay::copy_screen(SDL_Texture* source, const Placement& place)
 {
     SDL_Renderer* renderer = renderer_.get();
-    const PictureBox& box = place.box;
-    const SDL_Rect where{box.x, box.y, box.width, box.height};
-    const SharpScale& plan = place.scale;
-    if (!place.nearest && SDL_RenderTargetSupported(renderer) &&
-        (upscale_width_ != plan.width || upscale_height_ != plan.height)) {
+    const SDL_Rect where{place.box.x, place.box.y, place.box.width, place.box.height};
+    SDL_Texture* upscale = place.nearest ? nullptr : upscale_for(place.scale);
+    if (!upscale || SDL_SetRenderTarget(renderer, upscale) != 0) {
+        SDL_RenderCopy(renderer, source, nullptr, &where);
+        return;
+    }
+    SDL_RenderCopy(renderer, source, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_RenderCopy(renderer, upscale, nullptr, &where);
+}
+
+// The texture to draw the upscale in, made again when its size changes;
+// null where the renderer cannot draw into one.
+SDL_Texture* WindowDisplay::upscale_for(const SharpScale& plan)
+{
+    SDL_Renderer* renderer = renderer_.get();
+    if (!SDL_RenderTargetSupported(renderer)) return nullptr;
+    if (upscale_width_ != plan.width || upscale_height_ != plan.height) {
         upscale_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, plan.width,
                                          plan.height));
         if (upscale_) SDL_SetTextureScaleMode(upscale_.get(), SDL_ScaleModeLinear);
         upscale_width_ = plan.width;
         upscale_height_ = plan.height;
     }
-    if (place.nearest || !upscale_ || upscale_width_ != plan.width || upscale_height_ != plan.height ||
-        SDL_SetRenderTarget(renderer, upscale_.get()) != 0) {
-        SDL_RenderCopy(renderer, source, nullptr, &where);
-        return;
-    }
-    SDL_RenderCopy(renderer, source, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer, nullptr);
-    SDL_RenderCopy(renderer, upscale_.get(), nullptr, &where);
+    return upscale_.get();
 }
 
 // The arrow is drawn in screen pixels, as the mouse driver drew it, and is
