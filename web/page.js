@@ -6,6 +6,16 @@
 const programs = { plot3d: "The surface plotter", install: "The installer" };
 const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d", { alpha: false });
+// The screen as the program draws it, 720 x 400 or 320 x 200, and its
+// whole-number upscale; the page's canvas is the box in device pixels,
+// drawn from one or the other.
+const source = document.createElement("canvas");
+const sourceContext = source.getContext("2d", { alpha: false });
+const upscale = document.createElement("canvas");
+const upscaleContext = upscale.getContext("2d", { alpha: false });
+window.screenSource = source;
+let placement = null;
+let moduleReady = false;
 const statusLine = document.getElementById("status");
 const driveC = "/C";
 
@@ -23,54 +33,82 @@ function setStatus(text) {
   statusLine.textContent = text;
 }
 
-// The largest whole multiple of 320 x 240 that fits the stage, else the
-// largest 4:3 box; the canvas element is exactly that box.
+// The module lays the canvas out, as the window lays out its picture: it
+// answers with place() for the stage in device pixels and the mode shown.
 function fitCanvas() {
+  if (!moduleReady) return;
+  const ratio = window.devicePixelRatio || 1;
   const stage = document.getElementById("stage");
-  const width = stage.clientWidth;
-  const height = stage.clientHeight;
-  const scale = Math.floor(Math.min(width / 320, height / 240));
-  let boxWidth, boxHeight;
-  if (scale >= 1) {
-    boxWidth = 320 * scale;
-    boxHeight = 240 * scale;
-  } else {
-    boxWidth = Math.min(width, (height * 4) / 3);
-    boxHeight = (boxWidth * 3) / 4;
+  Module._web_fit(Math.floor(stage.clientWidth * ratio), Math.floor(stage.clientHeight * ratio),
+                  pageState.mode === "text" ? 1 : 0);
+}
+
+// The box, width x height device pixels, and the upscale to draw it from
+// unless nearest alone draws it.
+function place(width, height, upscaleWidth, upscaleHeight, nearest) {
+  const ratio = window.devicePixelRatio || 1;
+  canvas.width = width;
+  canvas.height = height;
+  canvas.style.width = `${width / ratio}px`;
+  canvas.style.height = `${height / ratio}px`;
+  if (!nearest) {
+    upscale.width = upscaleWidth;
+    upscale.height = upscaleHeight;
   }
-  canvas.style.width = `${boxWidth}px`;
-  canvas.style.height = `${boxHeight}px`;
+  placement = { width, height, nearest };
+  draw();
+}
+
+// The screen into the box: nearest alone, or nearest to the whole-number
+// upscale and then smoothly to the box, so that no column or row is lost.
+function draw() {
+  if (!placement) return;
+  if (placement.nearest) {
+    context.imageSmoothingEnabled = false;
+    context.drawImage(source, 0, 0, canvas.width, canvas.height);
+    return;
+  }
+  upscaleContext.imageSmoothingEnabled = false;
+  upscaleContext.drawImage(source, 0, 0, upscale.width, upscale.height);
+  context.imageSmoothingEnabled = true;
+  context.imageSmoothingQuality = "high";
+  context.drawImage(upscale, 0, 0, canvas.width, canvas.height);
+}
+
+function showScreen(mode, width, height) {
+  pageState.mode = mode;
+  source.width = width;
+  source.height = height;
+  sourceContext.fillStyle = "#000";
+  sourceContext.fillRect(0, 0, width, height);
+  if (moduleReady) fitCanvas();
+  else draw();
 }
 
 // The text screen as the VGA draws it, 720 x 400; mode 19, 320 x 200.
-// Either fills the same 4:3 box.
+// Each has its 4:3 box.
 function showText() {
-  pageState.mode = "text";
-  canvas.width = 720;
-  canvas.height = 400;
-  context.fillStyle = "#000";
-  context.fillRect(0, 0, 720, 400);
+  showScreen("text", 720, 400);
 }
 
 function showGraphics() {
-  pageState.mode = "graphics";
-  canvas.width = 320;
-  canvas.height = 200;
-  context.fillStyle = "#000";
-  context.fillRect(0, 0, 320, 200);
+  showScreen("graphics", 320, 200);
 }
 
 function putScreen(rgba) {
-  context.putImageData(new ImageData(new Uint8ClampedArray(rgba), 320, 200), 0, 0);
+  sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), 320, 200), 0, 0);
+  draw();
   pageState.presents++;
 }
 
 function putTextCell(rgba, x, y, width, height) {
-  context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), x, y);
+  sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), x, y);
+  draw();
 }
 
 function putText(rgba, rows) {
-  context.putImageData(new ImageData(new Uint8ClampedArray(rgba), 720, 400), 0, 0);
+  sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), 720, 400), 0, 0);
+  draw();
   pageState.screenText = rows.replace(/\n+$/, "");
 }
 
@@ -207,9 +245,14 @@ function start(program) {
         errorLine = "";
       }
     },
-    web: { showGraphics: (on) => (on ? showGraphics() : showText()), putScreen, putText, putTextCell, tone, hideCursor, programEnded },
+    web: {
+      showGraphics: (on) => (on ? showGraphics() : showText()), putScreen, putText, putTextCell, place, tone, hideCursor,
+      programEnded,
+    },
     onRuntimeInitialized: () => {
       pageState.running = true;
+      moduleReady = true;
+      fitCanvas();
       setStatus(`${programs[program]} is running.`);
       if (program === "install") {
         document.getElementById("drive").hidden = false;
@@ -237,7 +280,6 @@ canvas.addEventListener("mousedown", () => canvas.focus());
 document.getElementById("restart").addEventListener("click", () => location.reload());
 document.getElementById("download").addEventListener("click", download);
 document.getElementById("empty").addEventListener("click", emptyDrive);
-fitCanvas();
 
 const asked = new URLSearchParams(location.search).get("program");
 if (asked in programs) start(asked);

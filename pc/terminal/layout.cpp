@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "pc/present/box.h"
 #include "pc/screen.h"
 
 namespace pc::terminal {
 namespace {
 
-constexpr int logical_width = 320;
-constexpr int logical_height = 240;
 constexpr int work_pixels = 8; // chafa's cell, in its work pixels
 
 int divide_up(int value, int divisor) { return (value + divisor - 1) / divisor; }
@@ -25,13 +24,10 @@ Layout pixel_layout(Protocol protocol, const TerminalSize& size)
     const int usable_rows = std::max(layout.rows - 1, 1);
     const int room_x = layout.columns * layout.cell_width;
     const int room_y = usable_rows * layout.cell_height;
-    const int scale = std::min(room_x / logical_width, room_y / logical_height);
-    int width, height;
-    if (scale >= 1) {
-        width = scale * logical_width;
-        height = scale * logical_height;
-    } else {
-        width = std::min(room_x, room_y * 4 / 3);
+    // The window's box, but for its placement, which goes by whole cells.
+    const present::PictureBox fit = present::fit_picture(room_x, room_y);
+    int width = fit.width, height = fit.height;
+    if (width < present::logical_width) {
         // A whole number of sixel bands, so that the picture's last row is
         // never cut off with a band.
         height = std::max(width * 3 / 4 / 6 * 6, 1);
@@ -96,22 +92,28 @@ int screen_y_at(const Layout& layout, int image_y)
     return std::clamp(y, 0, screen_height - 1);
 }
 
+namespace {
+
+// The picture's box in the terminal's pixels (in chafa's work pixels for
+// symbols), for the way back that the window and the page take.
+present::PictureBox terminal_box(const Layout& layout)
+{
+    return {layout.left * layout.cell_width + layout.picture_x, layout.top * layout.cell_height + layout.picture_y,
+            layout.picture_width, layout.picture_height};
+}
+
+} // namespace
+
 MouseState screen_pixel_at_cell(const Layout& layout, int column, int row)
 {
-    const int image_x = (column - layout.left) * layout.cell_width + layout.cell_width / 2;
-    const int image_y = (row - layout.top) * layout.cell_height + layout.cell_height / 2;
-    MouseState at;
-    at.x = screen_x_at(layout, image_x);
-    at.y = screen_y_at(layout, image_y);
-    return at;
+    return screen_pixel_at_pixel(layout, column * layout.cell_width + layout.cell_width / 2,
+                                 row * layout.cell_height + layout.cell_height / 2);
 }
 
 MouseState screen_pixel_at_pixel(const Layout& layout, int x, int y)
 {
-    MouseState at;
-    at.x = screen_x_at(layout, x - layout.left * layout.cell_width);
-    at.y = screen_y_at(layout, y - layout.top * layout.cell_height);
-    return at;
+    if (layout.picture_width <= 0 || layout.picture_height <= 0) return {};
+    return present::screen_pixel_at(terminal_box(layout), x, y);
 }
 
 Cell image_cell_of(const Layout& layout, int x, int y)

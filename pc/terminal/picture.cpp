@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "pc/present/palette.h"
 #include "pc/terminal/images.h"
 #include "pc/terminal/sixel.h"
 
@@ -100,10 +101,8 @@ void Picture::compose(const Screen& screen, std::optional<MouseState> pointer)
     const int width = layout_.image_width(), height = layout_.image_height();
     image_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
     std::array<std::array<std::uint8_t, 4>, 256> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const Rgb6 c = screen.palette()[i];
-        colours[i] = {scale_6_to_8(c.red), scale_6_to_8(c.green), scale_6_to_8(c.blue), 255};
-    }
+    const auto rgb = present::palette_rgb(screen.palette());
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = {rgb[i].red, rgb[i].green, rgb[i].blue, 255};
     std::vector<int> source_x(static_cast<std::size_t>(layout_.picture_width));
     for (int x = 0; x < layout_.picture_width; ++x)
         source_x[static_cast<std::size_t>(x)] = screen_x_at(layout_, layout_.picture_x + x);

@@ -33,6 +33,10 @@ add_library(pc_web STATIC
   ${src}/pc/startup/program.cpp
   ${src}/pc/font/font.cpp
   ${src}/pc/font/text_image.cpp
+  ${src}/pc/present/box.cpp
+  ${src}/pc/present/palette.cpp
+  ${src}/pc/present/pointer.cpp
+  ${src}/pc/present/sharp_scale.cpp
   ${WEB_FONT_DIR}/font_glyphs_8.cpp
   ${WEB_FONT_DIR}/font_glyphs_16.cpp
   web_display.cpp

@@ -11,6 +11,10 @@
 
 #include "pc/font/text_image.h"
 #include "pc/keyboard/event_queue.h"
+#include "pc/present/box.h"
+#include "pc/present/palette.h"
+#include "pc/present/pointer.h"
+#include "pc/present/sharp_scale.h"
 #include "pc/web/web_keys.h"
 
 namespace {
@@ -25,6 +29,9 @@ EM_JS(void, page_put_text_cell, (const void* rgba, int x, int y, int width, int 
     Module.web.putTextCell(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height);
 });
 EM_JS(void, page_tone, (int frequency, double seconds), { Module.web.tone(frequency, seconds); });
+EM_JS(void, page_place, (int width, int height, int upscale_width, int upscale_height, int nearest), {
+    Module.web.place(width, height, upscale_width, upscale_height, nearest != 0);
+});
 EM_JS(void, page_hide_cursor, (int hide), { Module.web.hideCursor(hide != 0); });
 
 // Sleeps until an event wakes it or timeout_ms pass, whichever is first;
@@ -61,14 +68,6 @@ constexpr int idle_wait_ms = 250;
 // Between yields while the program works, so that the page shows its
 // progress and stays responsive.
 constexpr auto keep_alive_interval = std::chrono::milliseconds(1000 / 30);
-
-// The mouse driver's arrow, tip at the pointer's pixel: X outline, o fill
-// (the window draws the same one).
-constexpr std::array<const char*, 16> arrow_rows = {
-    "X         ", "XX        ", "XoX       ", "XooX      ", "XoooX     ", "XooooX    ",
-    "XoooooX   ", "XooooooX  ", "XoooooooX ", "XooooXXXXX", "XooXooX   ", "XoX XooX  ",
-    "XX  XooX  ", "X    XooX ", "     XooX ", "      XX  ",
-};
 
 // 0xRRGGBB as the canvas's bytes: red, green, blue, alpha.
 std::uint8_t* put_rgba(std::uint8_t* out, std::uint32_t rgb)
@@ -183,9 +182,15 @@ void PageDisplay::take_mouse(int type, const EmscriptenMouseEvent& event)
         events_.button(pc_button_for(event.button), false);
         return;
     }
-    double width = 0, height = 0;
-    emscripten_get_element_css_size(canvas_selector, &width, &height);
-    position_ = screen_pixel_at(event.targetX, event.targetY, width, height);
+    // The canvas is the picture's box; events come in CSS pixels, the box
+    // is laid out in the canvas's own, which differ on a high-density screen.
+    double css_width = 0, css_height = 0;
+    int width = 0, height = 0;
+    emscripten_get_element_css_size(canvas_selector, &css_width, &css_height);
+    emscripten_get_canvas_element_size(canvas_selector, &width, &height);
+    const present::OutputPoint at =
+        present::output_pixel_at(event.targetX, event.targetY, css_width, css_height, width, height);
+    position_ = present::screen_pixel_at({0, 0, width, height}, at.x, at.y);
     events_.note();
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) events_.button(pc_button_for(event.button), true);
 }
@@ -209,26 +214,14 @@ void PageDisplay::leave_graphics()
 void PageDisplay::present(const Screen& screen, std::optional<MouseState> pointer)
 {
     std::array<std::uint32_t, 256> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const Rgb6 c = screen.palette()[i];
-        // Bytes in memory: red, green, blue, alpha.
-        colours[i] = 0xff000000u | std::uint32_t{scale_6_to_8(c.blue)} << 16 | std::uint32_t{scale_6_to_8(c.green)} << 8 |
-                     scale_6_to_8(c.red);
-    }
+    const auto rgb = present::palette_rgb(screen.palette());
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = present::rgba_bytes_of(rgb[i]);
     auto* out = reinterpret_cast<std::uint32_t*>(rgba_.data());
     const std::uint8_t* pixel = screen.pixels().data();
     for (int i = 0; i < screen_bytes; ++i) out[i] = colours[pixel[i]];
     // The arrow goes over the picture, never into the screen's memory, and
     // is cut off at its edges.
-    if (pointer) {
-        for (int row = 0; row < static_cast<int>(arrow_rows.size()); ++row)
-            for (int column = 0; arrow_rows[static_cast<std::size_t>(row)][column]; ++column) {
-                const char c = arrow_rows[static_cast<std::size_t>(row)][column];
-                const int x = pointer->x + column, y = pointer->y + row;
-                if (c == ' ' || x >= screen_width || y >= screen_height) continue;
-                out[y * screen_width + x] = c == 'X' ? 0xff000000u : 0xffffffffu;
-            }
-    }
+    if (pointer) present::draw_arrow(out, screen_width, screen_height, *pointer, 0xff000000u, 0xffffffffu);
     if (cursor_hidden_ != pointer.has_value()) {
         cursor_hidden_ = pointer.has_value();
         page_hide_cursor(cursor_hidden_);
@@ -354,3 +347,13 @@ void PageDisplay::present_text(const TextScreen& text)
 std::unique_ptr<Display> make_web_display() { return std::make_unique<PageDisplay>(); }
 
 } // namespace pc
+
+// The page asks where its canvas goes whenever the stage or the mode
+// changes, so that it lays the screen out as the window does: the box in
+// the stage's device pixels, and the whole-number upscale to draw it from
+// (nearest alone when that is the box, or mode 19 in a whole multiple).
+extern "C" EMSCRIPTEN_KEEPALIVE void web_fit(int stage_width, int stage_height, int text)
+{
+    const pc::present::Placement place = pc::present::place_screen(stage_width, stage_height, text != 0);
+    page_place(place.box.width, place.box.height, place.scale.width, place.scale.height, place.nearest);
+}

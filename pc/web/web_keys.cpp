@@ -104,16 +104,6 @@ std::optional<KeyPress> pc_key_for(const PageKey& key)
     return keyboard::pc_key(*place, modifiers);
 }
 
-MouseState screen_pixel_at(double x, double y, double width, double height)
-{
-    if (width <= 0 || height <= 0) return {};
-    const auto pixel = [](double at, double size, int pixels) {
-        const double cell = std::floor(at * pixels / size);
-        return static_cast<int>(std::clamp(cell, 0.0, static_cast<double>(pixels - 1)));
-    };
-    return {pixel(x, width, screen_width), pixel(y, height, screen_height), 0};
-}
-
 int pc_button_for(int dom_button)
 {
     switch (dom_button) {

@@ -1,5 +1,5 @@
-// How the page's keyboard and mouse become the PC's: pure functions over
-// what a browser's events carry, so that they are checked without one.
+// How the page's keyboard and mouse buttons become the PC's: pure functions
+// over what a browser's events carry, so that they are checked without one.
 #pragma once
 
 #include <optional>
@@ -28,11 +28,6 @@ struct PageKey {
 // the key's place.  Nothing for keys a PC does not have and for the
 // system's Meta combinations.
 std::optional<KeyPress> pc_key_for(const PageKey& key);
-
-// The screen pixel (0..319, 0..199) under a point at (x, y) CSS pixels
-// from the top-left corner of a canvas shown width x height CSS pixels;
-// points off the canvas give the nearest pixel on its edge.  Buttons are 0.
-MouseState screen_pixel_at(double x, double y, double width, double height);
 
 // A DOM MouseEvent.button (0 left, 1 middle, 2 right) as the PC mouse
 // driver's button bit; 0 for the others.

@@ -8,6 +8,10 @@
 #include <cstring>
 
 #include "pc/font/text_image.h"
+#include "pc/present/box.h"
+#include "pc/present/palette.h"
+#include "pc/present/pointer.h"
+#include "pc/present/sharp_scale.h"
 #include "pc/window/speaker.h"
 #include "pc/window/window_events.h"
 #include "pc/window/window_mapping.h"
@@ -16,6 +20,7 @@ namespace pc {
 namespace {
 
 using namespace pc::window;
+using namespace pc::present;
 using Clock = std::chrono::steady_clock;
 
 // Between presents while the program works, so that its progress shows
@@ -31,15 +36,6 @@ constexpr double bell_seconds = 0.12;
 // How often a window showing text looks at the clock for the cursor's
 // blink while it waits.
 constexpr int blink_check_ms = 20;
-
-// The mouse driver's arrow, tip at the pointer's pixel: X outline, o fill.
-constexpr std::array<const char*, 16> arrow_rows = {
-    "X         ", "XX        ", "XoX       ", "XooX      ", "XoooX     ", "XooooX    ",
-    "XoooooX   ", "XooooooX  ", "XoooooooX ", "XooooXXXXX", "XooXooX   ", "XoX XooX  ",
-    "XX  XooX  ", "X    XooX ", "     XooX ", "      XX  ",
-};
-constexpr int arrow_width = 10;
-constexpr int arrow_height = static_cast<int>(arrow_rows.size());
 
 bool has_value(const char* variable)
 {
@@ -126,7 +122,9 @@ private:
     void take_events();
     void upload(const Screen& screen);
     void render();
-    void draw_arrow(const PictureBox& box, MouseState at);
+    void copy_screen(SDL_Texture* source, const Placement& place);
+    SDL_Texture* upscale_for(const SharpScale& plan);
+    void draw_pointer(const PictureBox& box, MouseState at);
     void show_pointer(std::optional<MouseState> pointer);
 
     // Declared first so that it ends last, after every SDL object.
@@ -136,6 +134,9 @@ private:
     SdlPointer<SDL_Texture> picture_;
     SdlPointer<SDL_Texture> text_;
     SdlPointer<SDL_Texture> arrow_;
+    // The whole-number upscale of a picture scaled sharply, and its size.
+    SdlPointer<SDL_Texture> upscale_;
+    int upscale_width_ = 0, upscale_height_ = 0;
     Speaker speaker_;
     WindowEvents events_;
     WindowInput input_{*this};
@@ -363,11 +364,8 @@ void WindowDisplay::after_events()
 void WindowDisplay::upload(const Screen& screen)
 {
     std::array<Uint32, 256> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const Rgb6 c = screen.palette()[i];
-        colours[i] = 0xff000000u | Uint32{scale_6_to_8(c.red)} << 16 | Uint32{scale_6_to_8(c.green)} << 8 |
-                     Uint32{scale_6_to_8(c.blue)};
-    }
+    const auto rgb = palette_rgb(screen.palette());
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = argb_of(rgb[i]);
     void* memory = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(picture_.get(), nullptr, &memory, &pitch) != 0) return;
@@ -389,24 +387,54 @@ void WindowDisplay::render()
         if (text_generation_) {
             int width = 0, height = 0;
             SDL_GetRendererOutputSize(renderer, &width, &height);
-            const PictureBox box = fit_text_screen(width, height);
-            const SDL_Rect where{box.x, box.y, box.width, box.height};
-            SDL_RenderCopy(renderer, text_.get(), nullptr, &where);
+            copy_screen(text_.get(), place_screen(width, height, true));
         }
     } else if (uploaded_generation_) {
         int width = 0, height = 0;
         SDL_GetRendererOutputSize(renderer, &width, &height);
-        const PictureBox box = fit_picture(width, height);
-        const SDL_Rect where{box.x, box.y, box.width, box.height};
-        SDL_RenderCopy(renderer, picture_.get(), nullptr, &where);
-        if (pointer_) draw_arrow(box, *pointer_);
+        const Placement place = place_screen(width, height, false);
+        copy_screen(picture_.get(), place);
+        if (pointer_) draw_pointer(place.box, *pointer_);
     }
     SDL_RenderPresent(renderer);
 }
 
+// A screen into its box, by nearest alone or by the sharp scaling: nearest
+// into a texture at the whole-number upscale, then that texture linear into
+// the box.  A renderer that cannot draw into a texture copies by nearest.
+void WindowDisplay::copy_screen(SDL_Texture* source, const Placement& place)
+{
+    SDL_Renderer* renderer = renderer_.get();
+    const SDL_Rect where{place.box.x, place.box.y, place.box.width, place.box.height};
+    SDL_Texture* upscale = place.nearest ? nullptr : upscale_for(place.scale);
+    if (!upscale || SDL_SetRenderTarget(renderer, upscale) != 0) {
+        SDL_RenderCopy(renderer, source, nullptr, &where);
+        return;
+    }
+    SDL_RenderCopy(renderer, source, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_RenderCopy(renderer, upscale, nullptr, &where);
+}
+
+// The texture to draw the upscale in, made again when its size changes;
+// null where the renderer cannot draw into one.
+SDL_Texture* WindowDisplay::upscale_for(const SharpScale& plan)
+{
+    SDL_Renderer* renderer = renderer_.get();
+    if (!SDL_RenderTargetSupported(renderer)) return nullptr;
+    if (upscale_width_ != plan.width || upscale_height_ != plan.height) {
+        upscale_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, plan.width,
+                                         plan.height));
+        if (upscale_) SDL_SetTextureScaleMode(upscale_.get(), SDL_ScaleModeLinear);
+        upscale_width_ = plan.width;
+        upscale_height_ = plan.height;
+    }
+    return upscale_.get();
+}
+
 // The arrow is drawn in screen pixels, as the mouse driver drew it, and is
 // cut off at the picture's edges.
-void WindowDisplay::draw_arrow(const PictureBox& box, MouseState at)
+void WindowDisplay::draw_pointer(const PictureBox& box, MouseState at)
 {
     const SDL_Rect clip{box.x, box.y, box.width, box.height};
     const float pixel_width = static_cast<float>(box.width) / screen_width;
@@ -432,13 +460,9 @@ SdlPointer<SDL_Texture> make_arrow(SDL_Renderer* renderer)
     SdlPointer<SDL_Texture> arrow(
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, arrow_width, arrow_height));
     if (!arrow) return arrow;
+    // Clear where the arrow is not, so that the picture shows through.
     std::array<Uint32, arrow_width * arrow_height> pixels{};
-    for (int y = 0; y < arrow_height; ++y)
-        for (int x = 0; x < arrow_width; ++x) {
-            const char c = arrow_rows[static_cast<std::size_t>(y)][x];
-            pixels[static_cast<std::size_t>(y * arrow_width + x)] =
-                c == 'X' ? 0xff000000u : c == 'o' ? 0xffffffffu : 0x00000000u;
-        }
+    draw_arrow(pixels.data(), arrow_width, arrow_height, {0, 0, 0}, 0xff000000u, 0xffffffffu);
     SDL_UpdateTexture(arrow.get(), nullptr, pixels.data(), arrow_width * 4);
     SDL_SetTextureBlendMode(arrow.get(), SDL_BLENDMODE_BLEND);
     return arrow;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pc/present/box.h"
 #include "pc/screen.h"
 #include "pc/terminal/layout.h"
 
@@ -111,6 +112,45 @@ TEST(MouseMapping, PixelReportsAndPointerCellsAgreeWithTheScaling)
             EXPECT_GT(cx + layout.cell_width, 3 * x + 1);
             EXPECT_LE(cy, py);
             EXPECT_GT(cy + layout.cell_height, py);
+        }
+}
+
+// A terminal pixel to a screen pixel and back, as the window's and the
+// page's boxes are checked: at each whole scale the terminal pixel at the
+// centre of every screen pixel reports that pixel; on an axis where the
+// picture has fewer pixels than the screen, each terminal pixel of the
+// picture shows the screen pixel reported there.
+TEST(MouseMapping, PixelReportsRoundTripAtEveryScale)
+{
+    const TerminalSize sizes[] = {
+        {80, 25, 800, 500},   {100, 40, 1000, 800}, {120, 50, 1320, 1000}, {160, 60, 1600, 1200},
+        {80, 24, 640, 480},   {40, 12, 300, 240},   {30, 10, 240, 200},    {64, 20, 320, 300},
+    };
+    for (const TerminalSize& size : sizes)
+        for (const Protocol protocol : {Protocol::kitty, Protocol::sixel}) {
+            const Layout layout = pc::terminal::lay_out(protocol, size);
+            const pc::present::PictureBox box{layout.left * layout.cell_width + layout.picture_x,
+                                              layout.top * layout.cell_height + layout.picture_y,
+                                              layout.picture_width, layout.picture_height};
+            auto reported = [&](pc::present::OutputPoint p) {
+                return pc::terminal::screen_pixel_at_pixel(layout, p.x, p.y);
+            };
+            int wrong = 0;
+            if (box.width >= pc::screen_width) {
+                for (int x = 0; x < pc::screen_width; ++x)
+                    if (reported(pc::present::output_pixel_of(box, x, 100)).x != x) ++wrong;
+            } else {
+                for (int x = box.x; x < box.x + box.width; ++x)
+                    if (pc::present::output_pixel_of(box, reported({x, box.y}).x, 0).x != x) ++wrong;
+            }
+            if (box.height >= pc::screen_height) {
+                for (int y = 0; y < pc::screen_height; ++y)
+                    if (reported(pc::present::output_pixel_of(box, 160, y)).y != y) ++wrong;
+            } else {
+                for (int y = box.y; y < box.y + box.height; ++y)
+                    if (pc::present::output_pixel_of(box, 0, reported({box.x, y}).y).y != y) ++wrong;
+            }
+            EXPECT_EQ(wrong, 0) << size.width << " x " << size.height << " as " << box.width << " x " << box.height;
         }
 }
 

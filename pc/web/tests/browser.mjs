@@ -55,9 +55,11 @@ export async function openBrowser() {
 }
 
 // A page whose console errors, uncaught exceptions, failed requests and
-// error responses are all collected in problems.
-export async function openPage(session, query) {
+// error responses are all collected in problems; in a viewport of its own
+// if one is given (puppeteer's setViewport).
+export async function openPage(session, query, viewport) {
   const page = await session.browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   const problems = [];
   page.on("console", (message) => {
     if (message.type() === "error") problems.push(`console error: ${message.text()}`);
@@ -84,10 +86,11 @@ export async function andScreen(page, action) {
   await page.waitForFunction((count) => window.pageState.presents > count, { timeout: 20000 }, before);
 }
 
-// The canvas as 320 x 200 RGB triples.
+// The screen as the program drew it, before it is scaled to the page's
+// box: 320 x 200 or 720 x 400 RGBA.
 export async function canvasPixels(page) {
   const data = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
+    const canvas = window.screenSource;
     const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     return { width: canvas.width, height: canvas.height, rgba: Array.from(rgba) };
   });

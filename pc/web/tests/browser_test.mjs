@@ -12,6 +12,8 @@
 //   options  bad options end both programs in the page as they end the
 //            native ones, with the same status and standard error; what the
 //            browser cannot honour is refused with status 2
+//   sizes    the text screen in common viewports and a phone's: legible,
+//            smoothly scaled where the factor is not whole
 // Usage: node browser_test.mjs CASE, with the environment that ctest sets.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -54,6 +56,23 @@ async function plotterCase(session) {
     const { count, first } = comparePictures(picture, frame);
     assert.equal(count, 0, `view ${view}: ${count} pixels differ from the native frame: ${first.join("; ")}`);
     console.log(`ok: view ${view} on the canvas is the native frame, all ${frame.width * frame.height} pixels`);
+    // In its whole multiple of 320 x 240 the page shows it by nearest:
+    // each pixel of the box is the screen pixel under its centre.
+    const shown = await page.evaluate(() => {
+      const canvas = document.getElementById("screen");
+      const { width, height } = canvas;
+      const box = canvas.getContext("2d").getImageData(0, 0, width, height).data;
+      const screen = window.screenSource.getContext("2d").getImageData(0, 0, 320, 200).data;
+      let wrong = 0;
+      for (let y = 0; y < height; y++)
+        for (let x = 0; x < width; x++) {
+          const sx = Math.floor(((2 * x + 1) * 320) / (2 * width)), sy = Math.floor(((2 * y + 1) * 200) / (2 * height));
+          for (let channel = 0; channel < 3; channel++)
+            if (box[4 * (y * width + x) + channel] !== screen[4 * (sy * 320 + sx) + channel]) wrong++;
+        }
+      return { width, height, wrong };
+    });
+    assert.deepEqual(shown, { width: 640, height: 480, wrong: 0 }, `view ${view} as the page shows it`);
   };
 
   const { page, problems } = await openPage(session, "?program=plot3d");
@@ -442,7 +461,70 @@ async function optionsCase(session) {
 }
 
 
-const cases = { plot3d: plotterCase, install: installerCase, idle: idleCase, page: pageCase, transfer: transferCase, options: optionsCase };
+
+// The first prompt in each viewport: the canvas is the text screen's 4:3
+// box in device pixels and inside the viewport, at least 720 CSS pixels
+// wide where the viewport has room for it, and blended where rows or
+// columns are scaled by a fraction (nearest alone would show the text's
+// two colours only, and drop or double its lines).
+async function sizesCase(session) {
+  const viewports = [
+    { width: 1366, height: 768, deviceScaleFactor: 1, least: 720 },
+    { width: 1280, height: 800, deviceScaleFactor: 1, least: 720 },
+    { width: 640, height: 480, deviceScaleFactor: 1, least: 0 },
+    { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, least: 0 },
+  ];
+  for (const { least, ...viewport } of viewports) {
+    const { page, problems } = await openPage(session, "?program=plot3d", viewport);
+    await waitForText(page, /Smallest value for x\?/);
+    const seen = await page.evaluate(() => {
+      const canvas = document.getElementById("screen");
+      const rect = canvas.getBoundingClientRect();
+      const { width, height } = canvas;
+      const rgba = canvas.getContext("2d").getImageData(0, 0, width, height).data;
+      let lit = 0, between = 0;
+      for (let i = 0; i < rgba.length; i += 4) {
+        if (rgba[i + 1] >= 0xa0) lit++;
+        else if (rgba[i + 1] > 0x10) between++;
+      }
+      return { width, height, cssWidth: rect.width, cssHeight: rect.height, left: rect.left, right: rect.right,
+               ratio: window.devicePixelRatio, lit, between };
+    });
+    const what = `${viewport.width} x ${viewport.height}: ${JSON.stringify(seen)}`;
+    assert.ok(Math.abs(seen.width * 3 - seen.height * 4) <= 4, `4:3 in ${what}`);
+    assert.ok(Math.abs(seen.cssWidth * seen.ratio - seen.width) <= 1, `device pixels in ${what}`);
+    assert.ok(seen.left >= 0 && seen.right <= viewport.width, `inside the viewport in ${what}`);
+    assert.ok(seen.cssWidth >= least, `at least ${least} wide in ${what}`);
+    assert.ok(seen.lit > 0 && seen.between > 0, `lit and blended pixels in ${what}`);
+    assert.deepEqual(problems, []);
+    console.log(`ok: the text screen at ${viewport.width} x ${viewport.height} is ${seen.cssWidth} x ${seen.cssHeight}`);
+    await page.close();
+  }
+  // A resize while the program waits for a key lays the canvas out again,
+  // in the text mode and in mode 19.
+  const { page, problems } = await openPage(session, "?program=plot3d", { width: 1366, height: 768 });
+  await waitForText(page, /Smallest value for x\?/);
+  await page.setViewport({ width: 640, height: 480 });
+  await page.waitForFunction(() => document.getElementById("screen").width === 480, { timeout: 20000 });
+  await andScreen(page, () => typeKeys(page, "-1 1 -1 1 64 128 30 45\n"));
+  // Mode 19 in the larger viewport: a whole multiple of 320, wider than before.
+  await page.setViewport({ width: 1366, height: 768 });
+  await page.waitForFunction(() => {
+    const width = document.getElementById("screen").width;
+    return width > 480 && width % 320 === 0;
+  }, { timeout: 20000 });
+  await page.setViewport({ width: 300, height: 400 });
+  await page.waitForFunction(() => document.getElementById("screen").width === 300, { timeout: 20000 });
+  assert.deepEqual(problems, []);
+  console.log("ok: a resize lays the canvas out again in either mode");
+  await page.close();
+}
+
+
+const cases = {
+  plot3d: plotterCase, install: installerCase, idle: idleCase, page: pageCase, transfer: transferCase,
+  options: optionsCase, sizes: sizesCase,
+};
 const name = process.argv[2];
 if (!cases[name]) {
   console.error(`usage: browser_test.mjs ${Object.keys(cases).join("|")}`);

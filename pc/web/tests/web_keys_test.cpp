@@ -48,20 +48,6 @@ TEST(WebKeys, TheLayoutsCharactersAndKeysThePcHasNot)
         EXPECT_EQ(pc_key_for(c.key), c.expected) << c.key.key << " " << c.key.code;
 }
 
-TEST(WebKeys, MapsCanvasPointsToScreenPixelsAtAnyScale)
-{
-    // 320 x 200 shown at 960 x 720 CSS pixels: 3 wide, 3.6 tall.
-    EXPECT_EQ(screen_pixel_at(0, 0, 960, 720), (MouseState{0, 0, 0}));
-    EXPECT_EQ(screen_pixel_at(2.9, 3.5, 960, 720), (MouseState{0, 0, 0}));
-    EXPECT_EQ(screen_pixel_at(3, 3.6, 960, 720), (MouseState{1, 1, 0}));
-    EXPECT_EQ(screen_pixel_at(959.9, 719.9, 960, 720), (MouseState{319, 199, 0}));
-    // Off the canvas: the nearest pixel on its edge.
-    EXPECT_EQ(screen_pixel_at(-5, 800, 960, 720), (MouseState{0, 199, 0}));
-    EXPECT_EQ(screen_pixel_at(2000, -1, 960, 720), (MouseState{319, 0, 0}));
-    // A canvas not laid out yet gives the corner rather than dividing by 0.
-    EXPECT_EQ(screen_pixel_at(10, 10, 0, 0), (MouseState{}));
-}
-
 TEST(WebKeys, MapsDomButtonsToTheMouseDriversBits)
 {
     EXPECT_EQ(pc_button_for(0), left_button);

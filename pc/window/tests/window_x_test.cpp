@@ -16,16 +16,17 @@
 #include "pc/screen.h"
 #include "pc/testing/run_process.h"
 #include "pc/text_screen.h"
-#include "pc/window/window_mapping.h"
+#include "pc/present/box.h"
+#include "pc/present/sharp_scale.h"
 #include "desktop_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace pc::window::testing;
-using pc::window::fit_picture;
-using pc::window::fit_text_screen;
-using pc::window::PictureBox;
+using pc::present::fit_picture;
+using pc::present::fit_text_screen;
+using pc::present::PictureBox;
 using std::chrono::milliseconds;
 
 constexpr milliseconds window_limit{15000};
@@ -85,6 +86,35 @@ std::optional<Bounds> lit_bounds(const Image& image)
     return bounds;
 }
 
+// Below one whole multiple the picture is scaled sharply: the screenshot's
+// box is the plain version's scaling of the frame, to a little rounding.
+std::string compare_with_sharp_frame(const Image& shot, const Image& frame, const PictureBox& box)
+{
+    const auto scaled =
+        pc::present::sharp_scale(frame.pixels.data(), frame.width, frame.height, box.width, box.height);
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x) {
+            const std::uint32_t want = scaled[static_cast<std::size_t>(y * box.width + x)];
+            const std::uint32_t got = shot.at(box.x + x, box.y + y);
+            bool near = true;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int wanted = static_cast<int>((want >> shift) & 0xff);
+                near = near && std::abs(wanted - static_cast<int>((got >> shift) & 0xff)) <= 12;
+            }
+            if (near) continue;
+            if (wrong++ == 0) {
+                char text[80];
+                std::snprintf(text, sizeof text, "box pixel %d,%d is %06x for %06x", x, y, got & 0xffffffu,
+                              want & 0xffffffu);
+                first = text;
+            }
+        }
+    if (wrong > 0) return std::to_string(wrong) + " pixels differ from the sharp scaling, first " + first;
+    return "";
+}
+
 // Empty when the screenshot shows the frame: its drawing where the picture
 // belongs in a window of this size, black bars around it, and at the centre
 // of every scaled pixel the frame's colour.
@@ -96,6 +126,7 @@ std::string compare_with_frame(const Image& shot, const Image& frame)
     // Where the drawing is in the screenshot tells where the picture's box
     // is; it must be where the 4:3 layout puts it, to a window pixel.
     const PictureBox box = fit_picture(shot.width, shot.height);
+    if (box.width < pc::screen_width) return compare_with_sharp_frame(shot, frame, box);
     auto column = [&](int x) { return box.x + x * box.width / pc::screen_width; };
     auto row = [&](int y) { return box.y + y * box.height / pc::screen_height; };
     const int edges[4][2] = {{seen->left, column(drawn->left)},
@@ -145,6 +176,17 @@ std::string wait_for_picture(const Desktop& desktop, const std::string& window, 
     return difference;
 }
 
+// Whether a window pixel is nearer the text's light grey (0xAAAAAA) than
+// black in every channel.  The text's rows are scaled sharply, so a pixel
+// shows blended with its neighbour at their edge, but at its own centre it
+// outweighs it.
+bool nearer_lit(std::uint32_t rgb)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (((rgb >> shift) & 0xff) <= 0x55) return false;
+    return true;
+}
+
 // Empty when the screenshot shows the text screen: in every cell but the
 // cursor's, light grey where the 16-row glyph has its pixels and black
 // elsewhere, the ninth column black but for the line-drawing characters,
@@ -166,14 +208,21 @@ std::string compare_with_text(const Image& shot, const pc::TextScreen& expected)
                     const int px = column * pc::text_cell_width + x, py = row * pc::text_cell_height + line;
                     const int wx = box.x + (2 * px + 1) * box.width / (2 * pc::text_image_width);
                     const int wy = box.y + (2 * py + 1) * box.height / (2 * pc::text_image_height);
-                    if (shot.at(wx, wy) == (lit ? 0xAAAAAAu : 0u)) continue;
+                    if (nearer_lit(shot.at(wx, wy)) == lit) continue;
                     if (wrong++ == 0)
                         first = "cell " + std::to_string(column) + "," + std::to_string(row) + " line " +
                                 std::to_string(line) + " column " + std::to_string(x);
                 }
         }
     if (wrong > 0) return std::to_string(wrong) + " pixels differ, first in " + first;
-    return "";
+    // Rows 1.35 times as tall are blended where they meet, never doubled
+    // unevenly as by nearest alone: some pixels lie between the colours.
+    for (int y = box.y; y < box.y + box.height; ++y)
+        for (int x = box.x; x < box.x + box.width; ++x) {
+            const std::uint32_t green = (shot.at(x, y) >> 8) & 0xff;
+            if (green > 0x10 && green < 0x9a) return "";
+        }
+    return "the rows are drawn by nearest alone, none blended";
 }
 
 pc::TextScreen text_screen_of(const std::string& transcript)
@@ -216,9 +265,10 @@ TEST_F(PlotterWindow, ShowsThePictureItSavesAtEverySize)
 
     // The first size: twice 320 x 240 on a 1280 x 1024 desktop.
     EXPECT_EQ(wait_for_picture(*desktop, *window, *frame, {640, 480}), "");
-    // Wider than 4:3 at twice the size, then once, between bars all round;
-    // all of the window stays on the desktop, where xwd can see it.
-    for (const auto& [width, height] : {std::pair{900, 700}, {400, 260}}) {
+    // Wider than 4:3 at twice the size, then once, between bars all round,
+    // then below once, scaled sharply; all of the window stays on the
+    // desktop, where xwd can see it.
+    for (const auto& [width, height] : {std::pair{900, 700}, {400, 260}, {300, 200}}) {
         ASSERT_TRUE(desktop->resize(*window, width, height));
         EXPECT_EQ(wait_for_picture(*desktop, *window, *frame, {width, height}), "") << width << " x " << height;
     }

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "pc/window/window_mapping.h"
+#include "pc/present/box.h"
 
 // Last: Xlib's macros (KeyPress, Status, None) would clash with the names above.
 #include <X11/Xlib.h>
@@ -277,8 +277,8 @@ namespace {
 // The centre of screen pixel (x, y) as the picture is laid out in a window.
 std::pair<int, int> window_point(const Desktop::Size& size, int x, int y)
 {
-    const PictureBox box = fit_picture(size.width, size.height);
-    return {box.x + (2 * x + 1) * box.width / 640, box.y + (2 * y + 1) * box.height / 400};
+    const present::OutputPoint point = present::output_pixel_of(present::fit_picture(size.width, size.height), x, y);
+    return {point.x, point.y};
 }
 
 } // namespace
