@@ -26,9 +26,10 @@
 
 namespace pc::dos {
 
-enum class ResolveFailure { none, not_mounted, invalid_name, outside_drive };
+enum class ResolveFailure { none, not_mounted, invalid_name, outside_drive, link_loop };
 
-// "not mounted", "invalid name", "outside drive" (empty for none).
+// "not mounted", "invalid name", "outside drive", "symlink loop" (empty for
+// none).
 std::string_view describe(ResolveFailure failure);
 
 // A DOS path located on its drive, as it looked while it was resolved.
@@ -74,9 +75,15 @@ public:
     // case-insensitively by listing their directory, new ones keep the
     // spelling given. ".." stops at the root. A symlink is followed only
     // when it is relative and leads to a place inside the drive; one
-    // leading outside (or nowhere) fails with outside_drive. A successful
+    // leading outside fails with outside_drive, one of a loop of links with
+    // link_loop; one leading nowhere names a missing file. A successful
     // result is always the mounted directory or a path inside it.
     Resolved resolve(std::string_view dos_path) const;
+
+    // Files that this run writes by other ways (its trace, its recording):
+    // no drive ever opens them, so the program cannot read or replace them.
+    void refuse(dev_t device, ino_t inode) { refused_.insert({device, inode}); }
+    bool refused(dev_t device, ino_t inode) const { return refused_.count({device, inode}) != 0; }
 
     // Opens `relative` beneath the drive's root (see open_beneath), never
     // outside it; -1 with errno EBADF for a drive not mounted.
@@ -95,6 +102,7 @@ private:
     const Drive* drive(char letter) const;
 
     std::array<std::optional<Drive>, 26> drives_;
+    std::set<std::pair<dev_t, ino_t>> refused_;
     Walk walk_ = Walk::automatic;
 };
 
@@ -110,6 +118,10 @@ public:
 
     // Handles are 5 and up (0..4 are DOS's standard handles); -1 on failure.
     int open_existing(std::string_view dos_path, AccessMode mode);
+    // The new file is written under a temporary name beside its own and
+    // takes its name when closed: whole, since neither a write to it came
+    // up short nor any read failed meanwhile; otherwise close removes it,
+    // and an earlier file of that name stays as it was.
     int create(std::string_view dos_path);
     long long read(int handle, void* buffer, std::size_t count);
     long long write(int handle, const void* buffer, std::size_t count);
@@ -142,6 +154,12 @@ private:
         dev_t device;
         ino_t inode;
         bool created = false; // by create(): every byte in it was written here
+        // A file made by create() is written under a temporary name in
+        // `directory` and renamed to `name` when it is closed whole.
+        int directory = -1;
+        std::string temporary;
+        std::string name;
+        bool incomplete = false; // a write came up short, or a read failed
     };
 
     // A read of read_to_pass_on, kept until the next call to see whether
@@ -177,6 +195,9 @@ private:
     long long read_in_kernel(KernelCopy& copy);
     void start_kernel_copy(const PassOn& read, int to);
     void finish(bool deliver);
+    // The copy feeding every file being made has failed: none of them is
+    // whole.
+    void abandon_files_being_made();
     int add_handle(int fd, dev_t device, ino_t inode, bool created = false);
     const OpenFile* find(int handle) const;
     std::optional<int> handle_of_file(dev_t device, ino_t inode) const;

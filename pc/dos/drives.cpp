@@ -112,6 +112,7 @@ std::string_view describe(ResolveFailure failure)
     case ResolveFailure::not_mounted: return "not mounted";
     case ResolveFailure::invalid_name: return "invalid name";
     case ResolveFailure::outside_drive: return "outside drive";
+    case ResolveFailure::link_loop: return "symlink loop";
     }
     return "";
 }
@@ -195,8 +196,9 @@ Resolved Drives::resolve(std::string_view dos_path) const
         // counts only when it leads to a place inside the drive.
         UniqueFd entry(open(letter, where.relative, O_PATH));
         if (!entry) {
-            if (errno == EXDEV || errno == ELOOP || errno == ENOENT) return {{}, ResolveFailure::outside_drive, 0, {}};
-            lookup = -1;
+            if (errno == EXDEV) return {{}, ResolveFailure::outside_drive, 0, {}};
+            if (errno == ELOOP) return {{}, ResolveFailure::link_loop, 0, {}};
+            lookup = -1; // ENOENT: a link that leads nowhere, as a missing name
             continue;
         }
         struct stat st;
