@@ -46,6 +46,10 @@ struct Resolved {
     std::string leaf() const;   // its last name, empty for the root
 };
 
+// Files this process writes by ways other than its drives (its trace, its
+// recording): no drive of this process ever opens them.
+void refuse_in_every_drive(dev_t device, ino_t inode);
+
 // A write-protected drive opens its files for reading only and refuses
 // to create files or directories, as a write-protected floppy does.
 enum class Protection { writable, write_protected };
@@ -83,7 +87,8 @@ public:
     // Files that this run writes by other ways (its trace, its recording):
     // no drive ever opens them, so the program cannot read or replace them.
     void refuse(dev_t device, ino_t inode) { refused_.insert({device, inode}); }
-    bool refused(dev_t device, ino_t inode) const { return refused_.count({device, inode}) != 0; }
+    // This one's and every drive's.
+    bool refused(dev_t device, ino_t inode) const;
 
     // Opens `relative` beneath the drive's root (see open_beneath), never
     // outside it; -1 with errno EBADF for a drive not mounted.

@@ -117,6 +117,26 @@ std::string_view describe(ResolveFailure failure)
     return "";
 }
 
+namespace {
+
+std::set<std::pair<dev_t, ino_t>>& refused_everywhere()
+{
+    static std::set<std::pair<dev_t, ino_t>> files;
+    return files;
+}
+
+} // namespace
+
+void refuse_in_every_drive(dev_t device, ino_t inode)
+{
+    refused_everywhere().insert({device, inode});
+}
+
+bool Drives::refused(dev_t device, ino_t inode) const
+{
+    return refused_.count({device, inode}) != 0 || refused_everywhere().count({device, inode}) != 0;
+}
+
 void Drives::mount(char letter, const fs::path& host_dir, Protection protection)
 {
     auto index = drive_index(letter);

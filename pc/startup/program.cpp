@@ -22,6 +22,7 @@
 #include "pc/terminal/restore.h"
 #include "pc/terminal/display.h"
 #include "pc/terminal/input.h"
+#include "pc/startup/output_checks.h"
 #include "pc/startup/terminal_loader.h"
 #include "pc/startup/window_loader.h"
 
@@ -239,6 +240,10 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)())
         break;
     }
     const PlatformOptions& options = parsed.options;
+    if (const std::string refused = check_outputs(options, info.uses_drives); !refused.empty()) {
+        std::fprintf(stderr, "%s: %s\n", info.name, refused.c_str());
+        return 2;
+    }
 
     std::optional<FrameRecorder> frames;
     if (options.frames_directory) {
