@@ -236,5 +236,7 @@ document.getElementById("empty").addEventListener("click", emptyDrive);
 fitCanvas();
 
 const asked = new URLSearchParams(location.search).get("program");
-if (asked in programs) start(asked);
+// Only the page's own programs: `in` would also find "constructor" and
+// "__proto__" on every object.
+if (asked !== null && Object.hasOwn(programs, asked)) start(asked);
 else showText();
