@@ -22,6 +22,7 @@
 #include "pc/terminal/restore.h"
 #include "pc/terminal/display.h"
 #include "pc/terminal/input.h"
+#include "pc/startup/memory_reserve.h"
 #include "pc/startup/output_checks.h"
 #include "pc/startup/terminal_loader.h"
 #include "pc/startup/window_loader.h"
@@ -202,6 +203,10 @@ void end_of_run()
 
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)())
 {
+    if (!keep_memory_for_running_out()) {
+        std::fprintf(stderr, "%s: out of memory\n", info.name);
+        return 4;
+    }
     open_missing_standard_streams();
     set_lost_output_program(info.name);
     std::atexit(check_output_at_exit);
