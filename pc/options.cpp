@@ -70,8 +70,13 @@ ParsedOptions parse_platform_options(int argc, char** argv, bool with_drives)
             const bool well_formed = mount->size() > 2 && std::isalpha(static_cast<unsigned char>((*mount)[0])) &&
                                      (*mount)[1] == ':';
             if (!well_formed) return failure("--mount wants L:DIR, not '" + *mount + "'");
-            options.mounts.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>((*mount)[0]))),
-                                        mount->substr(2));
+            const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>((*mount)[0])));
+            // A: and C: have options of their own, and A: stays write-protected.
+            if (letter == 'A') return failure("--mount cannot replace drive A:; --source=DIR names the disk");
+            if (letter == 'C') return failure("--mount cannot replace drive C:; --target=DIR names it");
+            for (const auto& [mounted, directory] : options.mounts)
+                if (mounted == letter) return failure(std::string("--mount gives drive ") + letter + ": twice");
+            options.mounts.emplace_back(letter, mount->substr(2));
         } else if (argument.starts_with("-")) {
             return failure("unknown option '" + std::string(argument) + "'");
         } else {

@@ -1,6 +1,8 @@
 #include "pc/png_frame.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <png.h>
@@ -59,17 +61,34 @@ bool write_png_frame(const std::filesystem::path& file, const Screen& screen, st
         const Rgb6 c = screen.palette()[static_cast<std::size_t>(i)];
         palette[i] = {scale_6_to_8(c.red), scale_6_to_8(c.green), scale_6_to_8(c.blue)};
     }
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) {
+    // Written under a name of its own beside the frame and renamed over it
+    // once whole: a frame is never seen half written, and whatever stood
+    // under its name (a symlink included) is replaced, never written through.
+    std::string temporary = file.string();
+    temporary.append(".").append(std::to_string(::getpid())).append(".tmp");
+    auto failed = [&](const std::string& reason) {
+        error = file.string() + ": " + reason;
+        ::unlink(temporary.c_str());
+        return false;
+    };
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
         error = file.string() + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = encode(out, screen, palette, error);
-    if (std::fclose(out) != 0 && ok) {
-        error = file.string() + ": " + std::strerror(errno);
-        ok = false;
+    std::FILE* out = ::fdopen(fd, "wb");
+    if (!out) {
+        const int reason = errno;
+        ::close(fd);
+        return failed(std::strerror(reason));
     }
-    return ok;
+    std::string png_error;
+    bool ok = encode(out, screen, palette, png_error);
+    const int write_error = std::ferror(out) ? errno : 0;
+    if (std::fclose(out) != 0 && ok) return failed(std::strerror(errno));
+    if (!ok) return failed(write_error != 0 ? std::strerror(write_error) : png_error);
+    if (::rename(temporary.c_str(), file.c_str()) != 0) return failed(std::strerror(errno));
+    return true;
 }
 
 bool FrameRecorder::prepare(std::string& error)

@@ -1,6 +1,10 @@
 #include "tools/imgtool_command.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
+#include <cstdint>
+#include <filesystem>
 #include <cstdio>
 
 #include "tools/disk_pictures.h"
@@ -78,6 +82,29 @@ bool parse_numbers(std::string_view text, char separator, int* values, int count
     return true;
 }
 
+// Whether two paths name one file: the same inode, or, where one does not
+// exist yet, the same place.
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat first, second;
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(a), ignored) ==
+           std::filesystem::weakly_canonical(std::filesystem::absolute(b), ignored);
+}
+
+// The inputs first, then the outputs: a line saying which output is the
+// same file as an input or as another output, or nothing.
+std::string same_files(const std::vector<std::string>& files, std::size_t inputs = 1)
+{
+    for (std::size_t out = inputs; out < files.size(); ++out)
+        for (std::size_t other = 0; other < out; ++other)
+            if (same_file(files[out], files[other]))
+                return "imgtool: " + files[out] + " and " + files[other] + " are the same file\n";
+    return {};
+}
+
 int scale(const std::vector<std::string>& args, std::ostream& err)
 {
     Crop crop;
@@ -93,8 +120,10 @@ int scale(const std::vector<std::string>& args, std::ostream& err)
     }
     int size[2];
     if (files.size() != 3 || !parse_numbers(files[2], 'x', size, 2)) return err << usage, 2;
-    if (crop.x < 0 || crop.y < 0 || crop.width < 1 || crop.height < 1 || crop.x + crop.width > pc::screen_width ||
-        crop.y + crop.height > pc::screen_height) {
+    // In 64 bits: x plus a width near INT_MAX must not wrap into range.
+    const auto x = static_cast<std::int64_t>(crop.x), y = static_cast<std::int64_t>(crop.y);
+    if (x < 0 || y < 0 || crop.width < 1 || crop.height < 1 || x + crop.width > pc::screen_width ||
+        y + crop.height > pc::screen_height) {
         err << "imgtool: the crop " << crop.width << "x" << crop.height << " at " << crop.x << "," << crop.y
             << " does not lie within 320x200\n";
         return 2;
@@ -103,6 +132,7 @@ int scale(const std::vector<std::string>& args, std::ostream& err)
         err << "imgtool: " << files[2] << ": the size runs from 1x1 to 8192x8192\n";
         return 2;
     }
+    if (const std::string clash = same_files({files[0], files[1]}); !clash.empty()) return err << clash, 2;
     pc::Screen screen;
     std::string error;
     if (!read_indexed_png(files[0], screen, error) || !write_scaled_png(files[1], screen, crop, size[0], size[1], error)) {
@@ -140,6 +170,11 @@ int run_imgtool(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     if (operands.size() != 4 || (operands[0] != "to-png" && operands[0] != "from-png")) {
         err << usage;
+        return 2;
+    }
+    const std::vector<std::string> files(operands.begin() + 1, operands.end());
+    if (const std::string clash = same_files(files, operands[0] == "to-png" ? 2 : 1); !clash.empty()) {
+        err << clash;
         return 2;
     }
     std::string error;

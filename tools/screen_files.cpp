@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "pc/png_frame.h"
@@ -16,36 +19,57 @@ std::string failure(const std::filesystem::path& file, const std::string& reason
     return file.string() + ": " + reason;
 }
 
-bool read_bytes(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes, std::string& error)
+// At most `limit` bytes of the file, however much more it holds (/dev/zero
+// included); `size` is then how much it holds, where the host can tell.
+bool read_bytes(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes, std::size_t limit,
+                std::string& size, std::string& error)
 {
     std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in) {
         error = failure(file, std::strerror(errno));
         return false;
     }
-    bytes.clear();
-    std::uint8_t block[16384];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0) bytes.insert(bytes.end(), block, block + got);
+    bytes.assign(limit, 0);
+    const std::size_t got = std::fread(bytes.data(), 1, limit, in);
+    bytes.resize(got);
     const bool ok = !std::ferror(in);
     if (!ok) error = failure(file, std::strerror(errno));
+    struct stat st;
+    if (got < limit) size = std::to_string(got);
+    else if (::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode)) size = std::to_string(st.st_size);
+    else size = "more than " + std::to_string(limit - 1);
     std::fclose(in);
     return ok;
 }
 
+// Written under a name of its own and renamed over `file` once whole, so
+// that a failure never leaves half a file or truncates the old one.
 bool write_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) {
+    const std::string temporary = file.string() + "." + std::to_string(::getpid()) + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
         error = failure(file, std::strerror(errno));
         return false;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    bool ok = done == bytes.size();
     if (!ok) error = failure(file, std::strerror(errno));
-    if (std::fclose(out) != 0 && ok) {
+    if (::close(fd) != 0 && ok) {
         error = failure(file, std::strerror(errno));
         ok = false;
     }
+    if (ok && ::rename(temporary.c_str(), file.c_str()) != 0) {
+        error = failure(file, std::strerror(errno));
+        ok = false;
+    }
+    if (!ok) ::unlink(temporary.c_str());
     return ok;
 }
 
@@ -117,10 +141,12 @@ PngProblem decode(std::FILE* in, pc::Screen& screen, PngHeader& header, int& pal
 
 bool read_screen_image(const std::filesystem::path& file, pc::Screen& screen, std::string& error)
 {
+    // The installer reads one screen's bytes and ignores the rest.
     std::vector<std::uint8_t> bytes;
-    if (!read_bytes(file, bytes, error)) return false;
+    std::string size;
+    if (!read_bytes(file, bytes, image_file_bytes, size, error)) return false;
     if (bytes.size() < image_file_bytes) {
-        error = failure(file, std::to_string(bytes.size()) + " bytes; a screen image holds at least " +
+        error = failure(file, size + " bytes; a screen image holds at least " +
                                   std::to_string(image_file_bytes));
         return false;
     }
@@ -139,9 +165,10 @@ bool write_screen_image(const std::filesystem::path& file, const pc::Screen& scr
 bool read_palette(const std::filesystem::path& file, pc::Palette& palette, std::string& error)
 {
     std::vector<std::uint8_t> bytes;
-    if (!read_bytes(file, bytes, error)) return false;
+    std::string size;
+    if (!read_bytes(file, bytes, palette_file_bytes + 1, size, error)) return false;
     if (bytes.size() != palette_file_bytes) {
-        error = failure(file, std::to_string(bytes.size()) + " bytes; a palette holds " +
+        error = failure(file, size + " bytes; a palette holds " +
                                   std::to_string(palette_file_bytes));
         return false;
     }

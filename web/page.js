@@ -282,5 +282,7 @@ document.getElementById("download").addEventListener("click", download);
 document.getElementById("empty").addEventListener("click", emptyDrive);
 
 const asked = new URLSearchParams(location.search).get("program");
-if (asked in programs) start(asked);
+// Only the page's own programs: `in` would also find "constructor" and
+// "__proto__" on every object.
+if (asked !== null && Object.hasOwn(programs, asked)) start(asked);
 else showText();

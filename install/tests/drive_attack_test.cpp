@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -133,6 +134,139 @@ TEST_F(DriveAttack, EndsWithTheReportAndTouchesNothingOutside)
         EXPECT_TRUE(untouchable() == before) << c.what;
         if (c.check) c.check(*this);
     }
+}
+
+// The run's own outputs and its options against what it reads: each case
+// is refused before a byte is lost, or the install fails and says so.
+TEST_F(DriveAttack, ItsOwnOutputsNeverCostAByte)
+{
+    const std::string earlier = "the READ.ME installed before";
+    const struct {
+        const char* what;
+        std::function<std::vector<std::string>(DriveAttack&)> arguments;
+        int status;
+        std::string err; // how standard error starts
+        std::string out;
+    } cases[] = {
+        {"the recording over the script", [](DriveAttack& t) { return std::vector<std::string>{"--record=" + (t.work / "script").string()}; },
+         2, "install: --record=" + (work / "script").string() + " is the input script\n", ""},
+        {"the trace over the script", [](DriveAttack& t) { return std::vector<std::string>{"--trace=" + (t.work / "script").string()}; },
+         2, "install: --trace=" + (work / "script").string() + " is the input script\n", ""},
+        {"the trace over the disk's picture",
+         [](DriveAttack& t) { return std::vector<std::string>{"--trace=" + (t.disk() / "INST1.IMG").string()}; }, 2,
+         "install: --trace=" + (disk() / "INST1.IMG").string() + " lies on drive A:, the installation disk\n", ""},
+        {"the recording on the disk by another way",
+         [](DriveAttack& t) { return std::vector<std::string>{"--record=" + (t.work / "." / "disk" / "NEW").string()}; }, 2,
+         "install: --record=" + (work / "." / "disk" / "NEW").string() + " lies on drive A:, the installation disk\n", ""},
+        {"frames on the disk",
+         [](DriveAttack& t) { return std::vector<std::string>{"--frames=" + (t.disk() / "frames").string()}; }, 2,
+         "install: --frames=" + (disk() / "frames").string() + " lies on drive A:, the installation disk\n", ""},
+        {"the trace and the recording in one file",
+         [](DriveAttack& t) {
+             return std::vector<std::string>{"--trace=" + (t.work / "log").string(), "--record=" + (t.work / "log").string()};
+         },
+         2, "install: --record=" + (work / "log").string() + " is the same file as --trace\n", ""},
+        {"the trace over the READ.ME it installs",
+         [](DriveAttack& t) { return std::vector<std::string>{"--trace=" + (t.target() / "ZED3D" / "READ.ME").string()}; }, 1,
+         "", report(302, "C:\\ZED3D\\")},
+        {"A: mounted writable", [](DriveAttack& t) { return std::vector<std::string>{"--mount=A:" + t.outside().string()}; }, 2,
+         "install: --mount cannot replace drive A:", ""},
+        {"C: mounted over the target",
+         [](DriveAttack& t) { return std::vector<std::string>{"--mount=c:" + t.outside().string()}; }, 2,
+         "install: --mount cannot replace drive C:", ""},
+        {"a letter mounted twice",
+         [](DriveAttack& t) {
+             return std::vector<std::string>{"--mount=D:" + t.target().string(), "--mount=D:" + t.outside().string()};
+         },
+         2, "install: --mount gives drive D: twice", ""},
+        {"a planted frame leading outside",
+         [](DriveAttack& t) {
+             fs::create_directories(t.work / "frames");
+             fs::create_symlink(t.outside() / "READ.ME", t.work / "frames" / "frame-0001.png");
+             return std::vector<std::string>{"--frames=" + (t.work / "frames").string()};
+         },
+         0, "", ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(target());
+        fs::remove_all(work / "frames");
+        fs::create_directories(target() / "ZED3D");
+        std::ofstream(target() / "ZED3D" / "READ.ME") << earlier;
+        std::vector<std::string> arguments = c.arguments(*this);
+        arguments.push_back("--target=" + target().string());
+        std::ofstream(work / "script") << default_install;
+        auto before = untouchable();
+        const auto finished = run(default_install, arguments);
+        EXPECT_EQ(finished.status, c.status) << c.what << ": " << finished.err;
+        EXPECT_EQ(finished.err.substr(0, c.err.size()), c.err) << c.what;
+        EXPECT_EQ(finished.out, c.out) << c.what;
+        EXPECT_TRUE(untouchable() == before) << c.what;
+        EXPECT_EQ(read_whole_file(work / "script"), default_install) << c.what;
+        // The READ.ME installed whole, or the earlier one; or the trace
+        // it was given to, which the install never writes over.
+        const std::string read_me = read_whole_file(target() / "ZED3D" / "READ.ME");
+        if (c.status == 0) {
+            EXPECT_EQ(read_me, read_whole_file(disk() / "READ.ME")) << c.what;
+        } else if (c.out.empty()) {
+            EXPECT_EQ(read_me, earlier) << c.what;
+        } else {
+            EXPECT_NE(read_me.find("READ.ME = -1 (an output of this run)\nclose 5 = 0\nmode 3\n"), std::string::npos)
+                << read_me;
+        }
+    }
+}
+
+// Two installers into one target at once, the first with the larger
+// archive: each ends well, and what is left is one version whole.
+TEST_F(DriveAttack, TwoInstallsAtOnceLeaveWholeFiles)
+{
+    const fs::path other = work / "other-disk";
+    fs::copy(disk(), other);
+    std::string large(64 << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); i += 4096) large[i] = static_cast<char>(i / 4096);
+    std::ofstream(disk() / "ZEDDEMO.ZIP", std::ios::binary) << large;
+    const std::string small = "the other disk's archive";
+    std::ofstream(other / "ZEDDEMO.ZIP", std::ios::binary) << small;
+    std::ofstream(work / "script") << default_install;
+
+    auto install_from = [&](const fs::path& source, const char* streams) {
+        return pc::testing::run_process(DISK_DIR "/install",
+                                        {"--display=none", "--source=" + source.string(),
+                                         "--target=" + target().string(), "--input=" + (work / "script").string()},
+                                        "", work / streams);
+    };
+    pc::testing::Finished first, second;
+    std::thread larger([&] { first = install_from(disk(), "first"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    second = install_from(other, "second");
+    larger.join();
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(second.status, 0) << second.err;
+    const std::string left = read_whole_file(target() / "ZED3D" / "DEMO" / "ZEDDEMO.ZIP");
+    EXPECT_TRUE(left == large || left == small) << left.size() << " bytes, neither version";
+    for (const auto& entry : fs::recursive_directory_iterator(target()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path() << " left behind";
+}
+
+// A target whose name holds a newline: each event is still one line.
+TEST_F(DriveAttack, ATraceLineIsOneEventWhateverThePathHolds)
+{
+    const fs::path odd = work / "new\nline";
+    fs::create_directories(odd);
+    const auto finished = run(default_install, {"--target=" + odd.string(), "--trace=" + (work / "trace").string()});
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    std::istringstream trace(read_whole_file(work / "trace"));
+    int lines = 0;
+    for (std::string line; std::getline(trace, line); ++lines) {
+        const std::string word = line.substr(0, line.find(' '));
+        EXPECT_TRUE(word == "mode" || word == "open" || word == "create" || word == "mkdir" || word == "read" ||
+                    word == "write" || word == "close")
+            << line;
+        if (line.find(" C:") != std::string::npos) { // on the target
+            EXPECT_NE(line.find("new\\x0aline"), std::string::npos) << line;
+        }
+    }
+    EXPECT_GT(lines, 10);
 }
 
 TEST_F(DriveAttack, ADeletedCurrentDirectoryEndsAtStartUp)

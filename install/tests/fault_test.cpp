@@ -27,12 +27,14 @@ struct SmallDisk {
     bool real = false;
 };
 
-TEST(Faults, AFullDiskEndsWithTheReportAndOnlyThePartialFile)
+TEST(Faults, AFullDiskEndsWithTheReportAndKeepsTheEarlierFile)
 {
     InstallRig rig;
     write_file(rig.disk() / "ZEDEXPL1.ZIP", pattern(3 << 20));
     SmallDisk small(rig.root() / "small");
     write_file(small.directory / "KEEP.TXT", "already here");
+    fs::create_directory(small.directory / "EXAMPLE");
+    write_file(small.directory / "EXAMPLE" / "ZEDEXPL1.ZIP", "the archive installed before");
     const auto before = pc::testing::snapshot(small.directory);
 
     rig.mounts.push_back({'D', small.directory});
@@ -41,16 +43,13 @@ TEST(Faults, AFullDiskEndsWithTheReportAndOnlyThePartialFile)
     EXPECT_EQ(run_installer(), 1);
     EXPECT_EQ(rig.output(), "Error 303 during install.\nInstall Drive: A:\nInstall Path : D:\\\n");
 
-    // READ.ME, the first archive and the start of the second: nothing else.
+    // READ.ME and the first archive; of the second, the one installed
+    // before, whole, and nothing of the copy cut short.
     auto after = pc::testing::snapshot(small.directory);
     EXPECT_EQ(after["READ.ME"], "Read me.\r\n");
     EXPECT_EQ(after["DEMO/ZEDDEMO.ZIP"], pattern(100));
-    const std::string partial = after["EXAMPLE/ZEDEXPL1.ZIP"];
-    EXPECT_GT(partial.size(), 0u);
-    EXPECT_LT(partial.size(), std::size_t{3} << 20);
-    EXPECT_EQ(partial, pattern(3 << 20).substr(0, partial.size()));
     for (const auto& [path, contents] : before) EXPECT_EQ(after[path], contents) << path;
-    EXPECT_EQ(after.size(), before.size() + 5) << "three files, two directories";
+    EXPECT_EQ(after.size(), before.size() + 3) << "two files, one directory";
     RecordProperty("real_full_disk", small.real ? "tmpfs" : "injected");
 }
 

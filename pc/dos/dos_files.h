@@ -26,10 +26,10 @@
 
 namespace pc::dos {
 
-enum class ResolveFailure { none, not_mounted, invalid_name, outside_drive, path_not_found };
+enum class ResolveFailure { none, not_mounted, invalid_name, outside_drive, path_not_found, link_loop };
 
-// "not mounted", "invalid name", "outside drive", "path not found" (empty
-// for none).
+// "not mounted", "invalid name", "outside drive", "path not found",
+// "symlink loop" (empty for none).
 std::string_view describe(ResolveFailure failure);
 
 // A DOS path located on its drive, as it looked while it was resolved.
@@ -45,6 +45,10 @@ struct Resolved {
     std::string parent() const; // `relative` without its last name
     std::string leaf() const;   // its last name, empty for the root
 };
+
+// Files this process writes by ways other than its drives (its trace, its
+// recording): no drive of this process ever opens them.
+void refuse_in_every_drive(dev_t device, ino_t inode);
 
 // A write-protected drive opens its files for reading only and refuses
 // to create files or directories, as a write-protected floppy does.
@@ -76,9 +80,16 @@ public:
     // spelling given. ".." above the root fails with path_not_found, as
     // DOS's "path not found". A symlink is followed only
     // when it is relative and leads to a place inside the drive; one
-    // leading outside (or nowhere) fails with outside_drive. A successful
+    // leading outside fails with outside_drive, one of a loop of links with
+    // link_loop; one leading nowhere names a missing file. A successful
     // result is always the mounted directory or a path inside it.
     Resolved resolve(std::string_view dos_path) const;
+
+    // Files that this run writes by other ways (its trace, its recording):
+    // no drive ever opens them, so the program cannot read or replace them.
+    void refuse(dev_t device, ino_t inode) { refused_.insert({device, inode}); }
+    // This one's and every drive's.
+    bool refused(dev_t device, ino_t inode) const;
 
     // Opens `relative` beneath the drive's root (see open_beneath), never
     // outside it; -1 with errno EBADF for a drive not mounted.
@@ -97,6 +108,7 @@ private:
     const Drive* drive(char letter) const;
 
     std::array<std::optional<Drive>, 26> drives_;
+    std::set<std::pair<dev_t, ino_t>> refused_;
     Walk walk_ = Walk::automatic;
 };
 
@@ -112,6 +124,10 @@ public:
 
     // Handles are 5 and up (0..4 are DOS's standard handles); -1 on failure.
     int open_existing(std::string_view dos_path, AccessMode mode);
+    // The new file is written under a temporary name beside its own and
+    // takes its name when closed: whole, since neither a write to it came
+    // up short nor any read failed meanwhile; otherwise close removes it,
+    // and an earlier file of that name stays as it was.
     int create(std::string_view dos_path);
     long long read(int handle, void* buffer, std::size_t count);
     long long write(int handle, const void* buffer, std::size_t count);
@@ -144,6 +160,12 @@ private:
         dev_t device;
         ino_t inode;
         bool created = false; // by create(): every byte in it was written here
+        // A file made by create() is written under a temporary name in
+        // `directory` and renamed to `name` when it is closed whole.
+        int directory = -1;
+        std::string temporary;
+        std::string name;
+        bool incomplete = false; // a write came up short, or a read failed
     };
 
     // A read of read_to_pass_on, kept until the next call to see whether
@@ -179,6 +201,9 @@ private:
     long long read_in_kernel(KernelCopy& copy);
     void start_kernel_copy(const PassOn& read, int to);
     void finish(bool deliver);
+    // The copy feeding every file being made has failed: none of them is
+    // whole.
+    void abandon_files_being_made();
     int add_handle(int fd, dev_t device, ino_t inode, bool created = false);
     const OpenFile* find(int handle) const;
     std::optional<int> handle_of_file(dev_t device, ino_t inode) const;

@@ -119,8 +119,29 @@ std::string_view describe(ResolveFailure failure)
     case ResolveFailure::invalid_name: return "invalid name";
     case ResolveFailure::outside_drive: return "outside drive";
     case ResolveFailure::path_not_found: return "path not found";
+    case ResolveFailure::link_loop: return "symlink loop";
     }
     return "";
+}
+
+namespace {
+
+std::set<std::pair<dev_t, ino_t>>& refused_everywhere()
+{
+    static std::set<std::pair<dev_t, ino_t>> files;
+    return files;
+}
+
+} // namespace
+
+void refuse_in_every_drive(dev_t device, ino_t inode)
+{
+    refused_everywhere().insert({device, inode});
+}
+
+bool Drives::refused(dev_t device, ino_t inode) const
+{
+    return refused_.count({device, inode}) != 0 || refused_everywhere().count({device, inode}) != 0;
 }
 
 void Drives::mount(char letter, const fs::path& host_dir, Protection protection)
@@ -202,8 +223,9 @@ Resolved Drives::resolve(std::string_view dos_path) const
         // counts only when it leads to a place inside the drive.
         UniqueFd entry(open(letter, where.relative, O_PATH));
         if (!entry) {
-            if (errno == EXDEV || errno == ELOOP || errno == ENOENT) return {{}, ResolveFailure::outside_drive, 0, {}};
-            lookup = -1;
+            if (errno == EXDEV) return {{}, ResolveFailure::outside_drive, 0, {}};
+            if (errno == ELOOP) return {{}, ResolveFailure::link_loop, 0, {}};
+            lookup = -1; // ENOENT: a link that leads nowhere, as a missing name
             continue;
         }
         struct stat st;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -33,7 +34,7 @@ bool writable(const struct stat& st)
 
 // Why an open, create or mkdir of `where` failed with `error`, in the
 // terms DOS uses (file not found, path not found, access denied).
-std::string reason_for(int error, const Drives& drives, const Resolved& where)
+std::string reason_for(int error, const Drives& drives, const Resolved& where, bool writing = true)
 {
     switch (error) {
     case ENOENT: {
@@ -44,8 +45,8 @@ std::string reason_for(int error, const Drives& drives, const Resolved& where)
     case EISDIR: return "is a directory";
     case EEXIST: return "exists";
     case EROFS: return "read-only";
-    case EXDEV:
-    case ELOOP: return "outside drive";
+    case EXDEV: return "outside drive";
+    case ELOOP: return "symlink loop";
     case ENOSPC:
     case EDQUOT: return "disk full";
     case EMFILE:
@@ -54,7 +55,8 @@ std::string reason_for(int error, const Drives& drives, const Resolved& where)
     case EPERM: {
         UniqueFd file(drives.open(where.drive, where.relative, O_PATH));
         struct stat st;
-        if (file && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && !writable(st)) return "read-only";
+        if (writing && file && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) && !writable(st))
+            return "read-only";
         return "access denied";
     }
     default: return std::strerror(error);
@@ -68,12 +70,30 @@ std::string result_text(long long result, std::string_view reason)
     return text;
 }
 
+// Control bytes (a newline above all) as \xHH, so that one event stays one
+// line; in a host path a backslash too, which DOS paths use as separator.
+std::string printable(std::string_view text, bool escape_backslash)
+{
+    std::string shown;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte != 127 && !(escape_backslash && c == '\\')) {
+            shown += c;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+        shown += escaped;
+    }
+    return shown;
+}
+
 std::string path_line(std::string_view operation, std::string_view dos_path, const Resolved& where,
                       long long result, std::string_view reason)
 {
     std::string line(operation);
-    line.append(" ").append(dos_path);
-    if (where.ok()) line.append(" -> ").append(where.host.string());
+    line.append(" ").append(printable(dos_path, false));
+    if (where.ok()) line.append(" -> ").append(printable(where.host.string(), true));
     return line + result_text(result, reason);
 }
 
@@ -92,27 +112,18 @@ void make_blocking(int fd)
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-// A new empty file under `name` in `directory`, made under a temporary
-// name and renamed over the old entry, which then names nothing of ours.
-UniqueFd replace_entry(int directory, const std::string& name)
+// A new empty file in `directory` under a name of its own, which no one
+// else can have made (O_EXCL): the file being written until it is whole.
+UniqueFd new_temporary(int directory, std::string& temporary)
 {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary =
-            ".dos-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        temporary = ".dos-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
         UniqueFd fd(retry([&] {
             return ::openat(directory, temporary.c_str(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
         }));
-        if (!fd && errno == EEXIST) continue;
-        if (!fd) return fd;
-        if (::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {
-            int error = errno;
-            ::unlinkat(directory, temporary.c_str(), 0);
-            errno = error;
-            return UniqueFd();
-        }
-        return fd;
+        if (fd || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return UniqueFd();
@@ -130,7 +141,13 @@ FileServices::FileServices(const Drives& drives) : drives_(drives) {}
 FileServices::~FileServices()
 {
     finish(false); // the buffer may be gone; the target is still cut back
-    for (const auto& [handle, file] : files_) ::close(file.fd);
+    for (const auto& [handle, file] : files_) {
+        ::close(file.fd);
+        if (file.directory < 0) continue;
+        // Never closed, so never known to be whole.
+        ::unlinkat(file.directory, file.temporary.c_str(), 0);
+        ::close(file.directory);
+    }
 }
 
 int FileServices::open_existing(std::string_view dos_path, AccessMode mode)
@@ -146,7 +163,7 @@ int FileServices::open_existing(std::string_view dos_path, AccessMode mode)
 
     int flags = mode == AccessMode::read_only ? O_RDONLY : mode == AccessMode::write_only ? O_WRONLY : O_RDWR;
     UniqueFd fd(drives_.open(where.drive, where.relative, flags | O_NONBLOCK));
-    if (!fd) return done(-1, reason_for(errno, drives_, where));
+    if (!fd) return done(-1, reason_for(errno, drives_, where, mode != AccessMode::read_only));
 
     struct stat st;
     std::string refusal;
@@ -155,6 +172,7 @@ int FileServices::open_existing(std::string_view dos_path, AccessMode mode)
     else if (!S_ISREG(st.st_mode)) refusal = "not a file";
     // Checked on the mode bits: root may write anything, DOS may not.
     else if (mode != AccessMode::read_only && !writable(st)) refusal = "read-only";
+    else if (drives_.refused(st.st_dev, st.st_ino)) refusal = "an output of this run";
     if (!refusal.empty()) return done(-1, refusal);
     make_blocking(fd.get());
     return done(add_handle(fd.release(), st.st_dev, st.st_ino));
@@ -177,36 +195,35 @@ int FileServices::create(std::string_view dos_path)
     UniqueFd parent(drives_.open(where.drive, where.parent(), O_PATH | O_DIRECTORY));
     if (!parent) return done(-1, errno == ENOENT ? "path not found" : reason_for(errno, drives_, where));
     const std::string leaf = where.leaf();
-    UniqueFd fd(retry([&] {
-        return ::openat(parent.get(), leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                        0644);
-    }));
-    bool created = static_cast<bool>(fd);
-    if (!created) {
-        if (errno != EEXIST) return done(-1, reason_for(errno, drives_, where));
-        // An existing file is opened without O_TRUNC, so it can be
-        // refused before a single byte of it is lost.
-        fd = UniqueFd(drives_.open(where.drive, where.relative, O_RDWR | O_NONBLOCK));
-        if (!fd) return done(-1, reason_for(errno, drives_, where));
-    }
 
+    // An existing file is only looked at here, so it can be refused
+    // before a single byte of it is lost; it is replaced when the new one
+    // is whole.
     struct stat st;
-    std::string refusal;
-    if (::fstat(fd.get(), &st) != 0) refusal = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode)) refusal = "not a file";
-    else if (!created && !writable(st)) refusal = "read-only";
-    else if (auto other = handle_of_file(st.st_dev, st.st_ino))
-        refusal = "same file as handle " + std::to_string(*other);
-    if (!refusal.empty()) return done(-1, refusal);
-    if (!created && st.st_nlink > 1) {
-        // Its other names keep their bytes: a new file takes this name.
-        fd = replace_entry(parent.get(), leaf);
-        if (!fd || ::fstat(fd.get(), &st) != 0) return done(-1, reason_for(errno, drives_, where));
-    } else if (!created && retry([&] { return ::ftruncate(fd.get(), 0); }) != 0) {
+    if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        UniqueFd existing(drives_.open(where.drive, where.relative, O_RDWR | O_NONBLOCK));
+        if (!existing) return done(-1, reason_for(errno, drives_, where));
+        std::string refusal;
+        if (::fstat(existing.get(), &st) != 0) refusal = std::strerror(errno);
+        else if (!S_ISREG(st.st_mode)) refusal = "not a file";
+        else if (!writable(st)) refusal = "read-only";
+        else if (auto other = handle_of_file(st.st_dev, st.st_ino))
+            refusal = "same file as handle " + std::to_string(*other);
+        else if (drives_.refused(st.st_dev, st.st_ino)) refusal = "an output of this run";
+        if (!refusal.empty()) return done(-1, refusal);
+    } else if (errno != ENOENT) {
         return done(-1, reason_for(errno, drives_, where));
     }
-    make_blocking(fd.get());
-    return done(add_handle(fd.release(), st.st_dev, st.st_ino, true));
+
+    std::string temporary;
+    UniqueFd fd = new_temporary(parent.get(), temporary);
+    if (!fd || ::fstat(fd.get(), &st) != 0) return done(-1, reason_for(errno, drives_, where));
+    const int handle = add_handle(fd.release(), st.st_dev, st.st_ino, true);
+    OpenFile& file = files_.at(handle);
+    file.directory = parent.release();
+    file.temporary = std::move(temporary);
+    file.name = leaf;
+    return done(handle);
 }
 
 long long FileServices::read(int handle, void* buffer, std::size_t count)
@@ -240,7 +257,10 @@ long long FileServices::read_chunk(int handle, void* buffer, std::size_t count)
     };
     const OpenFile* file = find(handle);
     if (!file) return done(-1, "bad handle");
-    if (std::exchange(fail_next_read_, false)) return done(-1, "injected fault");
+    if (std::exchange(fail_next_read_, false)) {
+        abandon_files_being_made();
+        return done(-1, "injected fault");
+    }
 
     auto* bytes = static_cast<char*>(buffer);
     std::size_t total = 0;
@@ -248,7 +268,11 @@ long long FileServices::read_chunk(int handle, void* buffer, std::size_t count)
         std::size_t chunk = std::min(count - total, max_transfer);
         ssize_t got = retry([&] { return ::read(file->fd, bytes + total, chunk); });
         if (got < 0) {
-            if (total == 0) return done(-1, errno == EBADF ? "access denied" : std::strerror(errno));
+            if (total == 0) {
+                const int error = errno;
+                abandon_files_being_made();
+                return done(-1, error == EBADF ? "access denied" : std::strerror(error));
+            }
             break; // deliver what arrived; the error shows again on the next read
         }
         if (got == 0) break;
@@ -297,13 +321,17 @@ long long FileServices::write_chunk(int handle, const void* buffer, std::size_t 
         ssize_t put = retry([&] { return ::write(file->fd, bytes + total, chunk); });
         if (put < 0) {
             if (disk_full(errno)) break;
-            if (total == 0) return done(-1, errno == EBADF ? "access denied" : std::strerror(errno));
+            if (total == 0) {
+                files_.at(handle).incomplete = true;
+                return done(-1, errno == EBADF ? "access denied" : std::strerror(errno));
+            }
             break;
         }
         if (put == 0) break;
         total += static_cast<std::size_t>(put);
     }
     written_since_limit_ += total;
+    if (total < count) files_.at(handle).incomplete = true;
     return done(static_cast<long long>(total), total < count ? "disk full" : "");
 }
 
@@ -316,11 +344,29 @@ int FileServices::close(int handle)
     };
     auto it = files_.find(handle);
     if (it == files_.end()) return done(-1, "bad handle");
-    int fd = it->second.fd;
+    const OpenFile file = std::move(it->second);
     files_.erase(it);
     // Never retried: on Linux the descriptor is gone even after EINTR.
-    if (::close(fd) != 0 && errno != EINTR) return done(-1, std::strerror(errno));
-    return done(0);
+    const bool closed = ::close(file.fd) == 0 || errno == EINTR;
+    const int close_error = errno;
+    if (file.directory < 0) return closed ? done(0) : done(-1, std::strerror(close_error));
+
+    // A file made by create() takes its name only now, whole, so that an
+    // earlier file of that name is never seen half replaced.
+    std::string refusal;
+    if (file.incomplete) refusal = "incomplete, removed";
+    else if (!closed) refusal = std::strerror(close_error);
+    else if (::renameat(file.directory, file.temporary.c_str(), file.directory, file.name.c_str()) != 0)
+        refusal = std::strerror(errno);
+    if (!refusal.empty()) ::unlinkat(file.directory, file.temporary.c_str(), 0);
+    ::close(file.directory);
+    return refusal.empty() ? done(0) : done(file.incomplete ? 0 : -1, refusal);
+}
+
+void FileServices::abandon_files_being_made()
+{
+    for (auto& [handle, file] : files_)
+        if (file.directory >= 0) file.incomplete = true;
 }
 
 int FileServices::make_directory(std::string_view dos_path)
@@ -371,7 +417,12 @@ int FileServices::add_handle(int fd, dev_t device, ino_t inode, bool created)
         if (entry.first != handle) break;
         ++handle;
     }
-    files_.emplace(handle, OpenFile{fd, device, inode, created});
+    OpenFile file;
+    file.fd = fd;
+    file.device = device;
+    file.inode = inode;
+    file.created = created;
+    files_.emplace(handle, std::move(file));
     return handle;
 }
 

@@ -19,6 +19,8 @@
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/startup/displays.h"
+#include "pc/startup/memory_reserve.h"
+#include "pc/startup/output_checks.h"
 
 #ifndef PROJECT_VERSION
 #define PROJECT_VERSION "0"
@@ -188,6 +190,8 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)(), const 
         const std::string refused = doors.refuse(options);
         if (!refused.empty()) return refuse(info, refused);
     }
+    if (const std::string refused = check_outputs(options, info.needs_drives); !refused.empty())
+        return refuse(info, refused);
 
     std::optional<FrameRecorder> frames;
     if (options.frames_directory) {
@@ -286,6 +290,10 @@ OpenedDisplay open_no_display(const DisplayRequest&)
 
 int start_program(const ProgramInfo& info, int argc, char** argv, int (*program)(), const StartupDoors& doors)
 {
+    if (!keep_memory_for_running_out()) {
+        std::fprintf(stderr, "%s: out of memory\n", info.name);
+        return 4;
+    }
     set_lost_output_program(info.name);
     std::atexit(check_output_at_exit);
     int status = 0;

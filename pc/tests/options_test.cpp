@@ -6,13 +6,13 @@
 
 namespace {
 
-pc::ParsedOptions parse(std::vector<std::string> words)
+pc::ParsedOptions parse(std::vector<std::string> words, bool with_drives = false)
 {
     std::vector<char*> argv;
     static char program[] = "plot3d";
     argv.push_back(program);
     for (auto& word : words) argv.push_back(word.data());
-    return pc::parse_platform_options(static_cast<int>(argv.size()), argv.data());
+    return pc::parse_platform_options(static_cast<int>(argv.size()), argv.data(), with_drives);
 }
 
 using Action = pc::ParsedOptions::Action;
@@ -58,6 +58,29 @@ TEST(PlatformOptions, RefusesWhatItDoesNotKnow)
         const auto parsed = parse({c.word});
         EXPECT_EQ(parsed.action, Action::error) << c.word;
         EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
+// A: and C: have their own options; a further drive is named once.
+TEST(PlatformOptions, MountsOnlyFurtherDrivesOnce)
+{
+    const auto parsed = parse({"--mount=d:/data", "--mount=E:/more"}, true);
+    ASSERT_EQ(parsed.action, Action::run);
+    const std::vector<std::pair<char, std::string>> mounts = {{'D', "/data"}, {'E', "/more"}};
+    EXPECT_EQ(parsed.options.mounts, mounts);
+    const struct {
+        std::vector<std::string> words;
+        const char* error;
+    } cases[] = {
+        {{"--mount=A:/x"}, "--mount cannot replace drive A:; --source=DIR names the disk"},
+        {{"--mount=c:/x"}, "--mount cannot replace drive C:; --target=DIR names it"},
+        {{"--mount=D:/x", "--mount=d:/y"}, "--mount gives drive D: twice"},
+        {{"--mount=D"}, "--mount wants L:DIR, not 'D'"},
+    };
+    for (const auto& c : cases) {
+        const auto refused = parse(c.words, true);
+        EXPECT_EQ(refused.action, Action::error) << c.error;
+        EXPECT_EQ(refused.error, c.error);
     }
 }
 

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 #include <cstdio>
 #include <filesystem>
 #include <png.h>
@@ -102,6 +108,42 @@ TEST(FrameRecorder, NumbersFramesAndSkipsAnUnchangedScreen)
     EXPECT_TRUE(fs::exists(dir / "frame-0001.png"));
     EXPECT_TRUE(fs::exists(dir / "frame-0002.png"));
     EXPECT_FALSE(fs::exists(dir / "frame-0003.png"));
+}
+
+// A planted symlink is replaced, not written through; a frame that cannot
+// be written whole is not left behind, and the message names it.
+TEST(FrameRecorder, WritesAFrameWholeOrNotAtAll)
+{
+    const fs::path dir = scratch("planted");
+    fs::create_directories(dir);
+    const fs::path victim = scratch("victim");
+    std::FILE* f = std::fopen(victim.c_str(), "w");
+    std::fputs("keep", f);
+    std::fclose(f);
+    fs::create_symlink(victim, dir / "frame-0001.png");
+
+    pc::FrameRecorder recorder(dir);
+    std::string error;
+    ASSERT_TRUE(recorder.prepare(error));
+    pc::Screen screen;
+    ASSERT_TRUE(recorder.save_if_changed(screen, error)) << error;
+    EXPECT_FALSE(fs::is_symlink(dir / "frame-0001.png"));
+    EXPECT_EQ(fs::file_size(victim), 4u);
+
+    // A file size limit makes every write past 100 bytes fail.
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    screen.set_pixel(1, 1, 1);
+    const bool saved_frame = recorder.save_if_changed(screen, error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(saved_frame);
+    EXPECT_EQ(error, (dir / "frame-0002.png").string() + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "only the first frame";
 }
 
 TEST(FrameRecorder, ReportsADirectoryItCannotMake)

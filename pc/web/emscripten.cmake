@@ -30,6 +30,8 @@ list(FILTER pc_sources EXCLUDE REGEX "/pc/(png_frame)\\.cpp$")
 # The one start-up, with this folder's displays and drives.
 add_library(pc_web STATIC
   ${pc_sources}
+  ${src}/pc/startup/memory_reserve.cpp
+  ${src}/pc/startup/output_checks.cpp
   ${src}/pc/startup/program.cpp
   ${src}/pc/font/font.cpp
   ${src}/pc/font/text_image.cpp

@@ -214,6 +214,35 @@ TEST(Program, ADriverWritingAFifoALineAtATimeGetsItsViews)
     EXPECT_NE(live.finished.out.find("Again (y or n)?  n\n"), std::string::npos);
 }
 
+// However little address space it gets, the plotter ends with its own
+// out-of-memory line and status 4, draws its view, or cannot start and
+// says so in a line: never a signal. (Below about 3 MiB the kernel cannot
+// even map the program, and kills it in exec; the sweep starts above.)
+TEST(Program, RunningOutOfMemoryEndsWithALineNotASignal)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs terabytes of address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer needs terabytes of address space";
+#endif
+#endif
+    const std::string session = "-1 1 -1 1 64 128\n30 45\n\nn\n";
+    for (int kib = 4096; kib <= 12288; kib += 64) {
+        const Finished run = pc::testing::run_process(
+            "/bin/sh", {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" --display=none", PLOT3D_BINARY},
+            session, scratch("limited"));
+        ASSERT_LT(run.status, 128) << kib << " KiB: " << run.err;
+        if (run.status == 0) continue;
+        const bool own_line = run.out.ends_with("Fatal error:  out of memory\n") && run.err.empty();
+        const bool cannot_start = run.err.find('\n') == run.err.size() - 1;
+        EXPECT_TRUE(own_line || cannot_start) << kib << " KiB, status " << run.status << ": " << run.err;
+        if (run.status != 127) { // 127: the loader's own line
+            EXPECT_EQ(run.status, 4) << kib << " KiB: " << run.err;
+        }
+    }
+}
+
 TEST(Program, TellsItsOptions)
 {
     const Finished help = run_plot3d({"--help"}, "");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pc/testing/run_process.h"
 #include "tools/disk_pictures.h"
 #include "tools/imgtool_command.h"
 #include "tools/screen_files.h"
@@ -325,12 +326,41 @@ TEST_F(Imgtool, ScalesAFrameToAnySizeAndCropsIt)
              {"scale", path("HALVES.png"), path("O.png"), "640"},
              {"scale", path("HALVES.png"), path("O.png"), "0x10"},
              {"scale", "--crop=300,0,40,200", path("HALVES.png"), path("O.png"), "16x16"},
+             {"scale", "--crop=1,0,2147483647,200", path("HALVES.png"), path("O.png"), "16x16"},
+             {"scale", "--crop=0,1,320,2147483647", path("HALVES.png"), path("O.png"), "16x16"},
              {"scale", "--crop=1,2,3", path("HALVES.png"), path("O.png"), "16x16"}}) {
         EXPECT_EQ(run(args), 2) << args.back();
         EXPECT_FALSE(fs::exists(path("O.png")));
     }
     EXPECT_EQ(run({"scale", path("MISSING.png"), path("O.png"), "16x16"}), 1);
     EXPECT_EQ(err_.str(), "imgtool: " + path("MISSING.png") + ": No such file or directory\n");
+}
+
+// No output may be written over an input or over the other output, and
+// nothing is read past what a picture or a palette holds.
+TEST_F(Imgtool, NeverWritesOverWhatItReads)
+{
+    write_file(path("GOOD.IMG"), sample_image());
+    write_file(path("GOOD.PAL"), sample_palette());
+    write_png(path("FULL.png"), 320, 200, PNG_COLOR_TYPE_PALETTE, 8, {{1, 2, 3}}, [](int, int) -> std::uint8_t {
+        return 0;
+    });
+    const auto before = pc::testing::snapshot(dir_);
+    const std::vector<std::vector<std::string>> clashes = {
+        {"from-png", "--force", path("FULL.png"), path("O.IMG"), path("O.IMG")},
+        {"from-png", "--force", path("FULL.png"), path("FULL.png"), path("O.PAL")},
+        {"from-png", "--force", path("FULL.png"), path("O.IMG"), path("./FULL.png")},
+        {"to-png", path("GOOD.IMG"), path("GOOD.PAL"), path("GOOD.IMG")},
+        {"scale", path("FULL.png"), path("FULL.png"), "16x16"},
+    };
+    for (const auto& args : clashes) {
+        EXPECT_EQ(run(args), 2) << args[args.size() - 2];
+        EXPECT_NE(err_.str().find(" are the same file\n"), std::string::npos) << err_.str();
+    }
+    EXPECT_EQ(pc::testing::snapshot(dir_), before);
+
+    EXPECT_EQ(run({"to-png", path("GOOD.IMG"), "/dev/zero", path("o.png")}), 1);
+    EXPECT_EQ(err_.str(), "imgtool: /dev/zero: more than 768 bytes; a palette holds 768\n");
 }
 
 TEST_F(Imgtool, SaysHowToUseItWhenAskedOrMisused)

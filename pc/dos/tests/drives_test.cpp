@@ -109,9 +109,11 @@ TEST_P(DrivesTest, FollowsSymlinksOnlyInsideTheDrive)
     EXPECT_EQ(drives.resolve("A:INNER\\FILE.TXT").host, disk() / "inner" / "File.Txt");
     EXPECT_EQ(drives.resolve("A:SUB\\HERE\\HERE\\FILE.TXT").host, disk() / "Sub" / "here" / "here" / "File.Txt");
     EXPECT_EQ(drives.resolve("A:SUB\\BACK").relative, "Sub/back");
-    for (const char* escape : {"A:OUTER", "A:OUTER\\X", "A:SUB\\UP\\X", "A:DANGLING", "A:NOWHERE", "A:LOOP",
-                               "A:ABSOLUTE\\FILE.TXT"})
+    for (const char* escape : {"A:OUTER", "A:OUTER\\X", "A:SUB\\UP\\X", "A:DANGLING", "A:ABSOLUTE\\FILE.TXT"})
         EXPECT_EQ(drives.resolve(escape).failure, ResolveFailure::outside_drive) << escape;
+    // Inside the drive a loop is a loop, and a link to nothing a missing name.
+    EXPECT_EQ(drives.resolve("A:LOOP").failure, ResolveFailure::link_loop);
+    EXPECT_EQ(drives.resolve("A:NOWHERE\\X").relative, "nowhere/X");
 }
 
 TEST_P(DrivesTest, AnyInputStaysInsideTheDrive)

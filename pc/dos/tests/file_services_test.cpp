@@ -54,16 +54,73 @@ protected:
     std::vector<std::string> trace;
 };
 
-TEST_P(FileServicesTest, CreateTruncatesAnExistingFile)
+TEST_P(FileServicesTest, CreateReplacesAnExistingFileWhenClosed)
 {
     put(target() / "read.me", "old contents");
     int handle = files.create("C:\\READ.ME");
     ASSERT_GE(handle, 5);
-    EXPECT_EQ(fs::file_size(target() / "read.me"), 0u);
     EXPECT_EQ(files.write(handle, "new", 3), 3);
+    EXPECT_EQ(get(target() / "read.me"), "old contents") << "untouched until the new file is whole";
     EXPECT_EQ(files.close(handle), 0);
     EXPECT_EQ(get(target() / "read.me"), "new");
     EXPECT_FALSE(fs::exists(target() / "READ.ME")) << "the existing spelling is reused";
+    EXPECT_EQ(std::distance(fs::directory_iterator(target()), {}), 1) << "no temporary left behind";
+}
+
+// A copy cut short (a short write, a failed read, or no close at all)
+// removes what it wrote and leaves the earlier file as it was.
+TEST_P(FileServicesTest, AnIncompleteFileNeverTakesItsName)
+{
+    put(disk() / "source", "source bytes");
+    enum class Cut { short_write, failed_read, never_closed };
+    for (Cut cut : {Cut::short_write, Cut::failed_read, Cut::never_closed}) {
+        for (bool earlier : {false, true}) {
+            fs::remove(target() / "OUT");
+            if (earlier) put(target() / "OUT", "earlier");
+            {
+                pc::dos::FileServices local(drives);
+                int from = local.open_existing("A:SOURCE", AccessMode::read_only);
+                int to = local.create("C:OUT");
+                ASSERT_GE(to, 5);
+                char buffer[64];
+                ASSERT_EQ(local.write(to, "partial", 7), 7);
+                if (cut == Cut::short_write) {
+                    local.set_write_limit(0);
+                    EXPECT_EQ(local.write(to, "more", 4), 0);
+                } else if (cut == Cut::failed_read) {
+                    local.fail_next_read();
+                    EXPECT_EQ(local.read(from, buffer, sizeof buffer), -1);
+                }
+                if (cut != Cut::never_closed) {
+                    EXPECT_EQ(local.close(to), 0);
+                }
+            }
+            EXPECT_EQ(fs::exists(target() / "OUT"), earlier) << static_cast<int>(cut);
+            if (earlier) {
+                EXPECT_EQ(get(target() / "OUT"), "earlier") << static_cast<int>(cut);
+            }
+            EXPECT_EQ(std::distance(fs::directory_iterator(target()), {}), earlier ? 1 : 0)
+                << "the temporary is gone " << static_cast<int>(cut);
+        }
+    }
+}
+
+// Two copies into one name at once each leave a whole file: the one
+// closed last.
+TEST_P(FileServicesTest, TwoWritersOfOneNameEachLeaveItWhole)
+{
+    pc::dos::FileServices other(drives);
+    int first = files.create("C:OUT");
+    int second = other.create("C:OUT");
+    ASSERT_GE(first, 5);
+    ASSERT_GE(second, 5);
+    const std::string longer(100000, 'L');
+    EXPECT_EQ(files.write(first, longer.data(), longer.size()), 100000);
+    EXPECT_EQ(other.write(second, "short", 5), 5);
+    EXPECT_EQ(other.close(second), 0);
+    EXPECT_EQ(get(target() / "OUT"), "short");
+    EXPECT_EQ(files.close(first), 0);
+    EXPECT_EQ(get(target() / "OUT"), longer);
 }
 
 TEST_P(FileServicesTest, ReadOnlyFileIsOnlyOpenedForReading)
@@ -115,7 +172,9 @@ TEST_P(FileServicesTest, CreateNeedsTheDirectory)
     EXPECT_EQ(files.make_directory("C:\\ZED3D"), 0);
     EXPECT_EQ(files.make_directory("c:\\zed3d"), -1) << "an existing directory fails like DOS";
     EXPECT_EQ(files.create("C:\\ZED3D"), -1) << "a directory is no file";
-    EXPECT_GE(files.create("C:\\ZED3D\\READ.ME"), 5);
+    int handle = files.create("C:\\ZED3D\\READ.ME");
+    EXPECT_GE(handle, 5);
+    EXPECT_EQ(files.close(handle), 0);
     EXPECT_TRUE(fs::is_regular_file(target() / "ZED3D" / "READ.ME"));
     EXPECT_EQ(fs::status(target() / "ZED3D" / "READ.ME").permissions() & fs::perms::owner_write,
               fs::perms::owner_write);
@@ -240,9 +299,10 @@ TEST_P(FileServicesTest, InjectedFaults)
     EXPECT_EQ(trace.back(), "write " + std::to_string(handle) + " 64 = 0 (disk full)");
     files.set_write_limit(std::nullopt);
     EXPECT_EQ(files.write(handle, chunk.data(), chunk.size()), 64);
-    EXPECT_EQ(fs::file_size(target() / "OUT"), 164u);
     files.close(handle);
+    EXPECT_EQ(trace.back(), "close " + std::to_string(handle) + " = 0 (incomplete, removed)");
 
+    put(target() / "OUT", std::string(164, 'x'));
     handle = files.open_existing("C:OUT", AccessMode::read_only);
     char buffer[10];
     files.fail_next_read();
@@ -274,7 +334,7 @@ TEST_P(FileServicesTest, DestructorClosesWhatIsLeftOpen)
         pc::dos::FileServices local(drives);
         local.open_existing("A:F", AccessMode::read_only);
         local.create("C:G");
-        EXPECT_EQ(open_descriptors(), before + 2);
+        EXPECT_EQ(open_descriptors(), before + 3) << "the new file, and the directory it is to be named in";
     }
     EXPECT_EQ(open_descriptors(), before);
 }
@@ -310,6 +370,51 @@ TEST_P(FileServicesTest, TracesEveryOperation)
     };
     EXPECT_EQ(trace, expected);
     EXPECT_EQ(out, 6);
+}
+
+// Each refusal names its real cause, and a host path with control bytes
+// stays on its one line.
+TEST_P(FileServicesTest, TraceLinesNameTheCauseOnOneLine)
+{
+    const std::string c = target().string();
+    fs::create_symlink("loop", target() / "loop");
+    fs::create_symlink("missing", target() / "nowhere");
+    put(target() / "secret", "x");
+    fs::permissions(target() / "secret", fs::perms::none);
+    put(target() / "trace.txt", "the run's trace");
+    struct stat output;
+    ASSERT_EQ(::stat((target() / "trace.txt").c_str(), &output), 0);
+    drives.refuse(output.st_dev, output.st_ino);
+    const bool root = ::geteuid() == 0;
+
+    struct Case {
+        std::string dos_path;
+        bool create;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"C:LOOP", false, "open C:LOOP = -1 (symlink loop)"},
+        {"C:NOWHERE", false, "open C:NOWHERE -> " + c + "/nowhere = -1 (no such file)"},
+        {"C:TRACE.TXT", false, "open C:TRACE.TXT -> " + c + "/trace.txt = -1 (an output of this run)"},
+        {"C:TRACE.TXT", true, "create C:TRACE.TXT -> " + c + "/trace.txt = -1 (an output of this run)"},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(test.create ? files.create(test.dos_path) : files.open_existing(test.dos_path, AccessMode::read_only),
+                  -1);
+        EXPECT_EQ(trace.back(), test.line);
+    }
+    if (!root) {
+        EXPECT_EQ(files.open_existing("C:SECRET", AccessMode::read_only), -1);
+        EXPECT_EQ(trace.back(), "open C:SECRET -> " + c + "/secret = -1 (access denied)");
+    }
+    EXPECT_EQ(get(target() / "trace.txt"), "the run's trace");
+
+    pc::dos::testing::TempDir odd_parent;
+    const fs::path odd = odd_parent.path() / "new\nline\\x";
+    fs::create_directory(odd);
+    drives.mount('D', odd);
+    files.open_existing("D:NONE", AccessMode::read_only);
+    EXPECT_EQ(trace.back(), "open D:NONE -> " + odd_parent.path().string() + "/new\\x0aline\\x5cx/NONE = -1 (no such file)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, FileServicesTest, ::testing::Values(pc::dos::Walk::automatic, pc::dos::Walk::by_component),

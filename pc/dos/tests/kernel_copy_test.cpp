@@ -37,6 +37,14 @@ std::string get(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The file a create() is writing: it takes its name only when closed.
+fs::path being_written(const fs::path& directory)
+{
+    for (const auto& entry : fs::directory_iterator(directory))
+        if (entry.path().filename().string().starts_with(".dos-")) return entry.path();
+    return directory / "none being written";
+}
+
 struct Copied {
     int result = 0; // 0 done, 303 cut short, as the installer counts
     std::vector<std::string> trace;
@@ -70,8 +78,12 @@ Copied copy(const fs::path& disk, const fs::path& target, bool pass_on, const Fa
         if (got < static_cast<long long>(chunk)) break;
     }
     files.close(from);
+    copied.target = get(being_written(target));
     files.close(to);
-    copied.target = get(target / "COPY.BIN");
+    EXPECT_EQ(fs::exists(target / "COPY.BIN"), copied.result == 0) << "only a whole copy takes its name";
+    if (copied.result == 0) {
+        EXPECT_TRUE(get(target / "COPY.BIN") == copied.target);
+    }
     copied.buffer.assign(buffer.begin(), buffer.end());
     return copied;
 }
@@ -137,10 +149,10 @@ TEST_F(KernelCopy, OwesTheBufferOnlyUntilTheNextCall)
         ASSERT_EQ(files.read_to_pass_on(from, buffer.data(), chunk), static_cast<long long>(chunk));
         ASSERT_EQ(files.write(to, buffer.data(), chunk), static_cast<long long>(chunk));
     }
-    EXPECT_GT(fs::file_size(target.path() / "COPY.BIN"), 3 * chunk) << "the kernel ran ahead";
+    EXPECT_GT(fs::file_size(being_written(target.path())), 3 * chunk) << "the kernel ran ahead";
     files.settle();
     EXPECT_EQ(std::string(buffer.data(), chunk), bytes.substr(2 * chunk, chunk)) << "the third chunk";
-    EXPECT_EQ(fs::file_size(target.path() / "COPY.BIN"), 3 * chunk) << "cut back to what was written";
+    EXPECT_EQ(fs::file_size(being_written(target.path())), 3 * chunk) << "cut back to what was written";
 
     // A read that is not written on is delivered, and the target stays.
     ASSERT_EQ(files.read_to_pass_on(from, buffer.data(), chunk), static_cast<long long>(chunk));
@@ -148,7 +160,7 @@ TEST_F(KernelCopy, OwesTheBufferOnlyUntilTheNextCall)
     ASSERT_EQ(files.read_to_pass_on(from, buffer.data(), chunk), static_cast<long long>(chunk));
     files.close(from);
     EXPECT_EQ(std::string(buffer.data(), chunk), bytes.substr(4 * chunk, chunk));
-    EXPECT_EQ(get(target.path() / "COPY.BIN"), bytes.substr(0, 4 * chunk));
+    EXPECT_EQ(get(being_written(target.path())), bytes.substr(0, 4 * chunk));
 }
 
 // A small tmpfs holding the source and the target: the kernel's copy

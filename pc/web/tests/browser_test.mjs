@@ -232,6 +232,20 @@ async function idleCase(session) {
     await page.close();
   }
   console.log("ok: every waiting screen keeps the main thread under 5% busy");
+
+  // A name every object has is no program: the page starts nothing and
+  // throws nothing.
+  for (const query of ["?program=constructor", "?program=__proto__", "?program=toString"]) {
+    const page = await session.browser.newPage();
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    await page.goto(`${session.site.url}index.html${query}`, { waitUntil: "load" });
+    await sleep(300);
+    assert.deepEqual(errors, [], query);
+    assert.equal(await page.evaluate(() => window.pageState.program), null, query);
+    await page.close();
+  }
+  console.log("ok: only the page's own programs start");
 }
 
 // The box of the element matching selector, and whether it lies wholly in
