@@ -145,7 +145,8 @@ package:
 	  CXXFLAGS="$$CPPFLAGS $$CXXFLAGS" cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DBUILD_BENCHMARKS=OFF -DPACKAGE_OUTPUT_DIR=$(abspath $(BUILD))/package >/dev/null
 	$(call build_quietly_in,$(PACKAGE_BUILD),programs)
-	@cd $(PACKAGE_BUILD) && cpack | grep -E '^CPack: - package: ' | sed 's/^CPack: - package: /package: /'
+	@cd $(PACKAGE_BUILD) && { cpack >cpack.log 2>&1 || { cat cpack.log; exit 1; }; } && \
+	  sed -n 's/^CPack: - package: \(.*\) generated\.$$/package: \1/p' cpack.log
 
 clean:
 	@rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz
