@@ -19,18 +19,19 @@ if(MANDOC)
 endif()
 if(DESKTOP_FILE_VALIDATE)
   add_test(NAME packaging.desktop_entries
-           COMMAND ${DESKTOP_FILE_VALIDATE} ${CMAKE_CURRENT_SOURCE_DIR}/${app_id_prefix}.plot3d.desktop
-                   ${CMAKE_CURRENT_SOURCE_DIR}/${app_id_prefix}.zed3d_install.desktop)
+           COMMAND ${DESKTOP_FILE_VALIDATE} ${desktop_files})
   # Hints are not failures, but none is expected.
   set_tests_properties(packaging.desktop_entries PROPERTIES FAIL_REGULAR_EXPRESSION "error|warning|hint")
 endif()
 if(APPSTREAMCLI)
-  add_test(NAME packaging.metainfo
-           COMMAND ${APPSTREAMCLI} validate --no-net ${CMAKE_CURRENT_SOURCE_DIR}/${app_id_prefix}.plot3d.metainfo.xml
-                   ${CMAKE_CURRENT_SOURCE_DIR}/${app_id_prefix}.zed3d_install.metainfo.xml)
+  # Pedantic, so that its hints (an id that is not reverse-DNS, a
+  # release without a description) fail the test too.
+  add_test(NAME packaging.metainfo COMMAND ${APPSTREAMCLI} validate --no-net --pedantic ${metainfo_files})
 endif()
 if(DPKG_DEB)
   add_test(NAME packaging.debian_package
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/test_package ${CMAKE_BINARY_DIR} "${LINTIAN}")
-  set_tests_properties(packaging.debian_package PROPERTIES TIMEOUT 600)
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/test_package ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} "${LINTIAN}")
+  # make package builds the programs once more in build/deb, with Debian's
+  # build flags; the first time, that takes a while.
+  set_tests_properties(packaging.debian_package PROPERTIES TIMEOUT 1800)
 endif()

@@ -12,6 +12,13 @@ void TextScreen::clear()
     ++generation_;
 }
 
+void TextScreen::assign(const TextCell* cells, int column, int row, std::uint8_t attribute)
+{
+    std::copy(cells, cells + cells_.size(), cells_.begin());
+    attribute_ = attribute;
+    set_cursor(column, row);
+}
+
 void TextScreen::set_cursor(int column, int row)
 {
     column_ = std::clamp(column, 0, text_columns - 1);

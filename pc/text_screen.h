@@ -43,6 +43,10 @@ public:
     {
         return cells_[static_cast<std::size_t>(row * text_columns + column)];
     }
+    // The whole screen at once, as another copy of it has it (a module's
+    // copy of the program's screen): 80 x 25 cells row by row, the cursor
+    // and the attribute.
+    void assign(const TextCell* cells, int column, int row, std::uint8_t attribute);
     // Moves the write position; positions off the screen are clamped to it.
     void set_cursor(int column, int row);
     int cursor_column() const { return column_; }

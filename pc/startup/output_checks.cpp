@@ -65,7 +65,7 @@ struct Output {
 
 } // namespace
 
-std::string check_outputs(const PlatformOptions& options, bool uses_drives)
+std::string check_outputs(const PlatformOptions& options, bool with_drives)
 {
     const Output outputs[] = {
         {"--trace", &options.trace_file, true},
@@ -73,7 +73,7 @@ std::string check_outputs(const PlatformOptions& options, bool uses_drives)
         {"--frames", &options.frames_directory, false},
     };
     const std::optional<Identity> script = options.input_script ? identity(*options.input_script) : std::nullopt;
-    const std::optional<Identity> disk = uses_drives ? identity(drive_a(options)) : std::nullopt;
+    const std::optional<Identity> disk = with_drives ? identity(drive_a(options)) : std::nullopt;
     std::vector<std::pair<const char*, fs::path>> seen;
     for (const Output& output : outputs) {
         if (!*output.path) continue;

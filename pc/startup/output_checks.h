@@ -15,6 +15,6 @@ namespace pc {
 // installation disk. Once they pass, the trace and the recording are made
 // if missing and no drive of this run will ever open them, so the program
 // can neither read them nor replace them.
-std::string check_outputs(const PlatformOptions& options, bool uses_drives);
+std::string check_outputs(const PlatformOptions& options, bool with_drives);
 
 } // namespace pc

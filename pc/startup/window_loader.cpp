@@ -3,11 +3,12 @@
 #include <cstdlib>
 
 #include "pc/startup/module_loader.h"
+#include "pc/startup/window_adaptor.h"
 
 namespace pc {
 namespace {
 
-using OpenWindow = Display* (*)(const char* title, bool whole_console, std::string* why_not);
+using WindowModule = const pc_window_api* (*)();
 
 bool has_value(const char* name)
 {
@@ -25,9 +26,9 @@ std::unique_ptr<Display> load_window_display(const char* title, bool whole_conso
         why_not = "no desktop to open a window on (DISPLAY is not set)";
         return nullptr;
     }
-    const auto open = reinterpret_cast<OpenWindow>(module_entry("pc_window.so", "pc_window_open", "window", why_not));
-    if (!open) return nullptr;
-    return std::unique_ptr<Display>(open(title, whole_console, &why_not));
+    const auto module = reinterpret_cast<WindowModule>(module_entry("pc_window.so", "pc_window_module", "window", why_not));
+    if (!module) return nullptr;
+    return open_module_window(*module(), title, whole_console, why_not);
 }
 
 } // namespace pc

@@ -1,6 +1,7 @@
 #include "pc/window/window_display.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <array>
 #include <chrono>
@@ -468,8 +469,37 @@ SdlPointer<SDL_Texture> make_arrow(SDL_Renderer* renderer)
     return arrow;
 }
 
+// The desktop id of the program whose window has this title: the window's
+// WM_CLASS (and app id on Wayland), which its menu entry names in
+// StartupWMClass, so that the desktop ties the two together.
+const char* desktop_id(const char* title)
+{
+    return std::strcmp(title, "install") == 0 ? INSTALLER_APP_ID : PLOT3D_APP_ID;
+}
+
+// The program's own icon on the window, as its menu entry shows it: from
+// share/plot3d/window-icons/, two levels up from the module's own
+// directory (lib/plot3d/), where the build and an installation keep it.
+// A window without it keeps the desktop's own.
+void set_icon(SDL_Window* window, const char* id)
+{
+    Dl_info self{};
+    if (!dladdr(reinterpret_cast<void*>(&set_icon), &self) || !self.dli_fname) return;
+    std::string path = self.dli_fname;
+    path.erase(path.find_last_of('/') + 1);
+    path += std::string("../../share/plot3d/window-icons/") + id + ".bmp";
+    SDL_Surface* icon = SDL_LoadBMP(path.c_str());
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 std::unique_ptr<Display> open(const char* title, bool whole_console, std::string& why_not)
 {
+    // Read by SDL when it connects to the desktop; one the user set stays.
+    const char* id = desktop_id(title);
+    setenv("SDL_VIDEO_X11_WMCLASS", id, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", id, 0);
     // SDL would take SIGINT and SIGTERM for itself; the program's own
     // handlers restore the terminal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -502,6 +532,7 @@ std::unique_ptr<Display> open(const char* title, bool whole_console, std::string
                                                    unit_width * scale, unit_height * scale,
                                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
     if (!window) return fail("cannot open a window");
+    set_icon(window.get(), id);
     SdlPointer<SDL_Renderer> renderer(SDL_CreateRenderer(window.get(), -1, 0));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer) return fail("cannot draw in a window");

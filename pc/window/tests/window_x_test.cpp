@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -669,6 +671,71 @@ TEST_F(InstallerWindow, AScriptedRunWithTheWindowConsoleEnds)
     EXPECT_EQ(program->wait(step_limit), 0);
     EXPECT_EQ(read_file(work / "stderr"), "input script ended\n");
     EXPECT_TRUE(fs::exists(work / "target" / "GAMES" / "ENGSRC" / "ZEDENGSR.ZIP"));
+}
+
+} // namespace
+
+namespace {
+
+// --- What the desktop knows each window by ---------------------------------
+
+// The numbers after the "=" of an xprop line of 32-bit cardinals.
+std::vector<std::uint32_t> cardinals(const std::string& line)
+{
+    std::vector<std::uint32_t> values;
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) return values;
+    const char* at = line.c_str() + equals + 1;
+    char* end = nullptr;
+    for (;;) {
+        const unsigned long value = std::strtoul(at, &end, 10);
+        if (end == at) break;
+        values.push_back(static_cast<std::uint32_t>(value));
+        at = end;
+        while (*at == ',' || *at == ' ') ++at;
+    }
+    return values;
+}
+
+// Its menu entry names each program's window by its WM_CLASS
+// (StartupWMClass), and shows the icon that the window sets.
+TEST_F(InWindow, EachProgramsWindowHasItsDesktopIdForClassAndItsOwnIcon)
+{
+    struct Program {
+        std::vector<std::string> command;
+        std::string title, id;
+    };
+    const Program programs[] = {
+        {{PLOT3D_BINARY, "--display=window", "--console=window"}, "plot3d", PLOT3D_APP_ID},
+        {{DISK_DIR "/install", "--display=window", "--console=window", "--target=" + work.string()},
+         "install",
+         INSTALLER_APP_ID},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.title);
+        start(p.command, false);
+        const auto window = desktop->find_window(p.title, true, window_limit);
+        ASSERT_TRUE(window) << read_file(work / "stderr");
+        const Ran wm_class = run_command({XPROP, "-id", *window, "WM_CLASS"}, desktop->environment(), step_limit);
+        EXPECT_EQ(wm_class.out, "WM_CLASS(STRING) = \"" + p.id + "\", \"" + p.id + "\"\n");
+
+        // _NET_WM_ICON: width, height, then ARGB pixels, those of the
+        // program's 64 x 64 icon in the desktop's icon theme.
+        const Ran icon = run_command({XPROP, "-id", *window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"},
+                                     desktop->environment(), step_limit);
+        const std::vector<std::uint32_t> values = cardinals(icon.out);
+        std::string error;
+        const auto expected = read_png(fs::path(ICON_DIR) / (p.id + ".png"), error);
+        ASSERT_TRUE(expected) << error;
+        ASSERT_EQ(values.size(), 2 + expected->pixels.size()) << icon.out.substr(0, 200);
+        EXPECT_EQ(values[0], static_cast<std::uint32_t>(expected->width));
+        EXPECT_EQ(values[1], static_cast<std::uint32_t>(expected->height));
+        int wrong = 0;
+        for (std::size_t i = 0; i < expected->pixels.size(); ++i)
+            if (values[2 + i] != (0xff000000u | expected->pixels[i])) ++wrong;
+        EXPECT_EQ(wrong, 0);
+        program.reset();
+    }
 }
 
 } // namespace
