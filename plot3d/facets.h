@@ -27,6 +27,8 @@ void to_pixel(double h, double v, std::int16_t& x, std::int16_t& y);
 void shade_facet();
 void fill_facet();
 void outline_facet();
+// Grid point k's place in view space as corner c of the facet record.
+void load_corner(int c, int k);
 
 // Each grid point's pixel and each cell's grey for the view being drawn, by
 // index (a point is a corner of up to four cells, so each is worked out

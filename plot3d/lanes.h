@@ -155,6 +155,98 @@ __attribute__((target("avx2"))) inline void store_shades(std::int16_t* to, Quad 
 }
 #endif
 
+// Sixteen-bit lanes for describing cells side by side: eight in an SSE2
+// register, sixteen in an AVX2 one, each operation the same on every lane
+// (| and & are the compiler's own on either).  The unpacking works within
+// 128-bit halves.
+inline __m128i lane_min(__m128i a, __m128i b) { return _mm_min_epi16(a, b); }
+inline __m128i lane_max(__m128i a, __m128i b) { return _mm_max_epi16(a, b); }
+inline __m128i below(__m128i a, __m128i b) { return _mm_cmplt_epi16(a, b); }
+inline __m128i but_not(__m128i a, __m128i b) { return _mm_andnot_si128(b, a); }
+inline __m128i plus(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+inline __m128i minus(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
+inline __m128i times(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
+inline __m128i shifted_left(__m128i a, int bits) { return _mm_sll_epi16(a, _mm_cvtsi32_si128(bits)); }
+inline __m128i unpack_low16(__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); }
+inline __m128i unpack_high16(__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); }
+inline __m128i unpack_low32(__m128i a, __m128i b) { return _mm_unpacklo_epi32(a, b); }
+inline __m128i unpack_high32(__m128i a, __m128i b) { return _mm_unpackhi_epi32(a, b); }
+inline __m128i unpack_low64(__m128i a, __m128i b) { return _mm_unpacklo_epi64(a, b); }
+inline __m128i unpack_high64(__m128i a, __m128i b) { return _mm_unpackhi_epi64(a, b); }
+template <typename V>
+V every_lane(int value);
+template <>
+inline __m128i every_lane<__m128i>(int value) { return _mm_set1_epi16(static_cast<std::int16_t>(value)); }
+
+// Eight neighbouring grid points' columns and rows, from point_xy at p.
+inline void load_points(const std::int16_t* p, __m128i& x, __m128i& y)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    x = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    y = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+}
+
+#if defined(PLOT3D_WIDE_LANES)
+__attribute__((target("avx2"))) inline __m256i lane_min(__m256i a, __m256i b) { return _mm256_min_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i lane_max(__m256i a, __m256i b) { return _mm256_max_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i below(__m256i a, __m256i b) { return _mm256_cmpgt_epi16(b, a); }
+__attribute__((target("avx2"))) inline __m256i but_not(__m256i a, __m256i b) { return _mm256_andnot_si256(b, a); }
+__attribute__((target("avx2"))) inline __m256i plus(__m256i a, __m256i b) { return _mm256_add_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i minus(__m256i a, __m256i b) { return _mm256_sub_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i times(__m256i a, __m256i b) { return _mm256_mullo_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i shifted_left(__m256i a, int bits)
+{
+    return _mm256_sll_epi16(a, _mm_cvtsi32_si128(bits));
+}
+__attribute__((target("avx2"))) inline __m256i unpack_low16(__m256i a, __m256i b) { return _mm256_unpacklo_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_high16(__m256i a, __m256i b) { return _mm256_unpackhi_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_low32(__m256i a, __m256i b) { return _mm256_unpacklo_epi32(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_high32(__m256i a, __m256i b) { return _mm256_unpackhi_epi32(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_low64(__m256i a, __m256i b) { return _mm256_unpacklo_epi64(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_high64(__m256i a, __m256i b) { return _mm256_unpackhi_epi64(a, b); }
+template <>
+__attribute__((target("avx2"))) inline __m256i every_lane<__m256i>(int value)
+{
+    return _mm256_set1_epi16(static_cast<std::int16_t>(value));
+}
+
+// Sixteen neighbouring grid points, from point_xy at p.  The packing works
+// within 128-bit halves, so the lanes hold points 0-3 and 8-11 in the low
+// half and 4-7 and 12-15 in the high one; every field of the cells has the
+// same order, and store_cells puts each cell in its place.
+__attribute__((target("avx2"))) inline void load_points(const std::int16_t* p, __m256i& x, __m256i& y)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
+    x = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16), _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
+    y = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16));
+}
+#endif
+
+// Eight fields of eight cells into eight cells of eight fields: cell c of
+// the lanes into out[c].  For each 128-bit half of the wider registers the
+// same, the unpacking working within halves.
+template <typename V>
+void transpose_fields(const V (&field)[8], V (&out)[8])
+{
+    V pair[8], quad[8];
+    for (int f = 0; f < 4; ++f) {
+        pair[2 * f] = unpack_low16(field[2 * f], field[2 * f + 1]);
+        pair[2 * f + 1] = unpack_high16(field[2 * f], field[2 * f + 1]);
+    }
+    for (int h = 0; h < 2; ++h) {
+        quad[4 * h] = unpack_low32(pair[4 * h], pair[4 * h + 2]);
+        quad[4 * h + 1] = unpack_high32(pair[4 * h], pair[4 * h + 2]);
+        quad[4 * h + 2] = unpack_low32(pair[4 * h + 1], pair[4 * h + 3]);
+        quad[4 * h + 3] = unpack_high32(pair[4 * h + 1], pair[4 * h + 3]);
+    }
+    for (int c = 0; c < 4; ++c) {
+        out[2 * c] = unpack_low64(quad[c], quad[4 + c]);
+        out[2 * c + 1] = unpack_high64(quad[c], quad[4 + c]);
+    }
+}
+
 } // namespace
 
 #endif
