@@ -1,6 +1,8 @@
-// Lanes of doubles for the per-point passes of a view: two at a time with
-// SSE2, which every x86-64 processor has, and four at a time with AVX2
-// where the processor has it, chosen when the program runs.
+// Lanes of doubles for the per-point passes of a view, and of 16-bit
+// integers for describing cells: two (eight) at a time with SSE2, which
+// every x86-64 processor has, or WebAssembly's SIMD, and four (sixteen) at
+// a time with AVX2 where the processor has it, chosen when the program runs
+// (lane_tier).
 //
 // The passes are written once, as function templates over the lane type
 // (GCC's vector extensions: + - * / and comparisons act lane by lane, and
@@ -31,25 +33,45 @@
 #define PLOT3D_MASKED_ROWS 1
 #endif
 
-// Tests clear it to try the two-lane ways, and the rows' writes without
-// masked stores, on a processor that has the wider ones.
-inline bool wide_lanes_allowed = true;
+// The instruction sets the fast ways are built for, narrowest first: two
+// lanes of doubles and eight of 16 bits with WebAssembly's SIMD (through
+// the SSE2 headers) or SSE2, which every x86-64 processor has; four and
+// sixteen with AVX2; and the small facets' rows written with AVX-512's
+// byte-masked stores, where AVX2 blends them.  Every fast step asks
+// lane_tier() which way to take, and nothing else does.
+enum class LaneTier { wasm_simd, sse2, avx2, avx512 };
 
-inline bool use_wide_lanes()
+// The widest tier the build and the processor offer.
+inline LaneTier best_lane_tier()
 {
-#if defined(PLOT3D_WIDE_LANES)
-    static const bool has_avx2 = __builtin_cpu_supports("avx2");
-    return has_avx2 && wide_lanes_allowed;
+#if defined(__wasm_simd128__)
+    return LaneTier::wasm_simd;
+#elif defined(PLOT3D_WIDE_LANES)
+    static const LaneTier best = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+                                     ? LaneTier::avx512
+                                     : __builtin_cpu_supports("avx2") ? LaneTier::avx2 : LaneTier::sse2;
+    return best;
 #else
-    return false;
+    return LaneTier::sse2;
 #endif
 }
+
+// The widest tier the program may take: tests lower it to try each tier
+// alone on a processor that has a wider one.
+inline LaneTier lane_tier_limit = LaneTier::avx512;
+
+inline LaneTier lane_tier()
+{
+    const LaneTier best = best_lane_tier();
+    return best < lane_tier_limit ? best : lane_tier_limit;
+}
+
+inline bool use_wide_lanes() { return lane_tier() >= LaneTier::avx2; }
 
 inline bool use_masked_rows()
 {
 #if defined(PLOT3D_MASKED_ROWS)
-    static const bool has_avx512bw = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-    return has_avx512bw && wide_lanes_allowed;
+    return lane_tier() >= LaneTier::avx512;
 #else
     return false;
 #endif

@@ -53,19 +53,39 @@ void point_at(GridStorage& storage)
     return ::testing::AssertionSuccess();
 }
 
-// A suite's cases twice: four lanes at a time where the processor has
-// AVX2, and two at a time.
-class LanesTest : public testing::TestWithParam<bool> {
+// A suite's cases at each tier of lanes alone: two lanes at a time (SSE2),
+// four (AVX2, the small facets' rows blended as a processor without
+// AVX-512 writes them), and with AVX-512's masked rows; a tier the
+// processor lacks is skipped.
+class LanesTest : public testing::TestWithParam<LaneTier> {
 protected:
     void SetUp() override
     {
-        wide_lanes_allowed = GetParam();
-        if (GetParam() && !use_wide_lanes()) GTEST_SKIP() << "no AVX2 here";
+        if (!take_tier(GetParam())) GTEST_SKIP() << "this processor lacks the tier";
     }
-    void TearDown() override { wide_lanes_allowed = true; }
+    void TearDown() override { lane_tier_limit = LaneTier::avx512; }
+
+public:
+    // The program kept to the tier; false when the processor lacks it.
+    static bool take_tier(LaneTier tier)
+    {
+        lane_tier_limit = tier;
+        return lane_tier() == tier;
+    }
 };
 
-std::string lanes_name(const testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Pairs"; }
+const auto every_tier = testing::Values(LaneTier::sse2, LaneTier::avx2, LaneTier::avx512);
+
+std::string tier_name(const testing::TestParamInfo<LaneTier>& info)
+{
+    switch (info.param) {
+    case LaneTier::wasm_simd: return "WasmSimd";
+    case LaneTier::sse2: return "SSE2";
+    case LaneTier::avx2: return "AVX2";
+    case LaneTier::avx512: return "AVX512";
+    }
+    return "Unknown";
+}
 
 // ---------------------------------------------------------------------------
 // The sort.
@@ -115,7 +135,7 @@ void load_keys(GridStorage& storage, const std::vector<double>& keys)
 
 class FastSort : public LanesTest {};
 
-INSTANTIATE_TEST_SUITE_P(Lanes, FastSort, testing::Values(true, false), lanes_name);
+INSTANTIATE_TEST_SUITE_P(Tiers, FastSort, every_tier, tier_name);
 
 TEST_P(FastSort, GivesTheHeapSortsArraysForEveryKindOfKeys)
 {
@@ -234,12 +254,9 @@ ViewAngles random_angles(std::mt19937_64& random)
     return {pick(), pick()};
 }
 
-// Each case twice: four lanes at a time where the processor has AVX2 (and
-// the small facets' rows by masked stores where it has AVX-512), and two
-// at a time.
 class FastView : public LanesTest {};
 
-INSTANTIATE_TEST_SUITE_P(Lanes, FastView, testing::Values(true, false), lanes_name);
+INSTANTIATE_TEST_SUITE_P(Tiers, FastView, every_tier, tier_name);
 
 TEST_P(FastView, DrawsEveryRandomViewAsThePlainPhasesDo)
 {
@@ -365,21 +382,19 @@ protected:
     std::array<std::uint8_t, pc::screen_bytes> pattern;
 };
 
-// The small facets' rows written with masked stores where the processor
-// has them, and without.
-class SmallFacetRows : public SmallFacets, public testing::WithParamInterface<bool> {
+// The small facets at each tier alone: described eight or sixteen at a
+// time, their rows blended or written by masked stores.
+class SmallFacetRows : public SmallFacets, public testing::WithParamInterface<LaneTier> {
 protected:
     void SetUp() override
     {
         SmallFacets::SetUp();
-        wide_lanes_allowed = GetParam();
-        if (GetParam() && !use_masked_rows()) GTEST_SKIP() << "no masked stores here";
+        if (!LanesTest::take_tier(GetParam())) GTEST_SKIP() << "this processor lacks the tier";
     }
-    void TearDown() override { wide_lanes_allowed = true; }
+    void TearDown() override { lane_tier_limit = LaneTier::avx512; }
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, SmallFacetRows, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Masked" : "Blended"; });
+INSTANTIATE_TEST_SUITE_P(Tiers, SmallFacetRows, every_tier, tier_name);
 
 TEST_P(SmallFacetRows, EveryFacetOfABoxOfFourDrawsAsThePlainRoutines)
 {
