@@ -377,28 +377,6 @@ int paint_cells()
 
 namespace {
 
-// The shade of a cell whose corners 0, 1 and 3 are grid points k0, k1 and
-// k3, by the steps of shade_facet.
-inline std::int16_t shade_of(int k0, int k1, int k3)
-{
-    const double* d = surface_grid.depth;
-    const double* h = surface_grid.horiz;
-    const double* v = surface_grid.vert;
-    const double a_h = h[k1] - h[k0], a_v = v[k1] - v[k0], a_d = d[k1] - d[k0];
-    const double b_h = h[k3] - h[k0], b_v = v[k3] - v[k0], b_d = d[k3] - d[k0];
-    const double normal_depth = a_h * b_v - b_h * a_v;
-    const double normal_horiz = b_d * a_v - a_d * b_v;
-    const double normal_vert = a_d * b_h - a_h * b_d;
-    const double length = std::sqrt(normal_horiz * normal_horiz + (normal_vert * normal_vert + normal_depth * normal_depth));
-    if (length == 0.0) return 0;
-    const std::int16_t shade = truncate_to_int16(std::fabs(normal_depth) / length * 64.0);
-    return shade == 64 ? 63 : shade;
-}
-
-} // namespace
-
-namespace {
-
 #if defined(PLOT3D_LANES)
 // to_pixel on a lane's worth of points at a time from k on, while a whole
 // one is left; returns the first point not done.  Each lane does
@@ -423,12 +401,13 @@ int pixel_lanes(int k, int n)
     return k;
 }
 
-// shade_of on a lane's worth of cells k, k + 1, ... at a time, while a
-// whole one is left before `end`; returns the first cell not done.  Each
-// lane does shade_of's operations in its order (magnitude only clears the
-// sign, as fabs does); a zero length is made a value of 0, which truncates
-// to the 0 that shade_of returns for it, and the rest is truncate_to_int16
-// and the change of 64 to 63 on each lane.
+// shade_facet on a lane's worth of cells k, k + 1, ... at a time (corners
+// 0, 1 and 3 at points k, k + y_divisions and k + 1), while a whole one is
+// left before `end`; returns the first cell not done.  Each lane does
+// shade_facet's operations in its order (magnitude only clears the sign, as
+// fabs does); a zero length is made a value of 0, which truncates to the 0
+// that shade_facet gives for it, and the rest is truncate_to_int16 and the
+// change of 64 to 63 on each lane.
 template <typename V>
 int shade_lanes(int k, int end, int y_divisions)
 {
@@ -494,7 +473,16 @@ void shade_cells()
 #if defined(PLOT3D_LANES)
     k = shade_lanes<Pair>(k, end, y_divisions);
 #endif
-    for (; k < end; ++k) cell_shade[k] = shade_of(k, k + y_divisions, k + 1);
+    // The last few by shade_facet itself, the facet record kept as it was.
+    const Facet kept = facet;
+    for (; k < end; ++k) {
+        load_corner(0, k);
+        load_corner(1, k + y_divisions);
+        load_corner(3, k + 1);
+        shade_facet();
+        cell_shade[k] = facet.shade;
+    }
+    facet = kept;
 }
 
 void draw_facets()

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "plot3d/lanes.h"
+#include "plot3d/plain/plain_view.h"
 #include "plot3d/plot_state.h"
 #include "plot3d/surface.h"
 
@@ -465,6 +466,10 @@ void evaluate_in_passes(const ViewTurn& turn, double x_step, double y_step)
 
 void evaluate_grid()
 {
+    if (plot_setup.x_divisions <= 0 || plot_setup.y_divisions <= 0 || grid_points() > pass_capacity) {
+        plain_evaluate_grid();
+        return;
+    }
     const double deg_to_rad = std::atan(1.0) * 0.022222222222222223;
     ViewTurn turn;
     const double tilt = deg_to_rad * view_angles.tilt_deg;
@@ -476,32 +481,5 @@ void evaluate_grid()
 
     const double x_step = (plot_setup.x_max - plot_setup.x_min) / plot_setup.x_divisions;
     const double y_step = (plot_setup.y_max - plot_setup.y_min) / plot_setup.y_divisions;
-    if (plot_setup.x_divisions > 0 && plot_setup.y_divisions > 0 && grid_points() <= pass_capacity) {
-        evaluate_in_passes(turn, x_step, y_step);
-        return;
-    }
-
-    const ViewPoint first = to_view(turn, plot_setup.x_min, plot_setup.y_min, surface_z(plot_setup.x_min, plot_setup.y_min));
-    view_extents = {first.depth, first.horiz, first.horiz, first.vert, first.vert};
-
-    // Running sums, not x_min + i * x_step: the grid's coordinates are what
-    // repeated addition gives.
-    double x = plot_setup.x_min;
-    int k = 0;
-    for (int i = 0; i < plot_setup.x_divisions; ++i) {
-        double y = plot_setup.y_min;
-        for (int j = 0; j < plot_setup.y_divisions; ++j) {
-            const double z = surface_z(x, y);
-            surface_grid.sort_i[k] = static_cast<std::int16_t>(i);
-            surface_grid.sort_j[k] = static_cast<std::int16_t>(j);
-            const ViewPoint point = to_view(turn, x, y, z);
-            surface_grid.horiz[k] = point.horiz;
-            surface_grid.depth[k] = point.depth;
-            surface_grid.vert[k] = point.vert;
-            widen_extents(point);
-            y = y + y_step;
-            ++k;
-        }
-        x = x + x_step;
-    }
+    evaluate_in_passes(turn, x_step, y_step);
 }
