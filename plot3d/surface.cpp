@@ -258,6 +258,37 @@ void sample_surface()
     }
 }
 
+// Whether grid_heights holds the heights of this setup's grid: the same
+// bits in every field, so that the same grid coordinates follow.
+bool heights_are_for(const PlotSetup& setup)
+{
+    const PlotSetup& kept = grid_heights.setup;
+    return grid_heights.points == setup.x_divisions * setup.y_divisions && bits_of(kept.x_min) == bits_of(setup.x_min) &&
+           bits_of(kept.x_max) == bits_of(setup.x_max) && bits_of(kept.y_min) == bits_of(setup.y_min) &&
+           bits_of(kept.y_max) == bits_of(setup.y_max) && kept.x_divisions == setup.x_divisions &&
+           kept.y_divisions == setup.y_divisions;
+}
+
+static_assert(sizeof grid_heights.z == sizeof(double) * pass_capacity);
+
+// z at every point into surface_grid.depth: sampled for the first view of
+// a setup and kept, copied for every later one.  The grid's coordinates
+// are the setup's alone (running sums from its minimum by its step), and z
+// at a point is a function of them, so a kept z is the one that sampling
+// again would give.
+void heights_of_grid()
+{
+    const auto bytes = sizeof(double) * static_cast<std::size_t>(grid_points());
+    if (heights_are_for(plot_setup)) {
+        std::memcpy(surface_grid.depth, grid_heights.z, bytes);
+        return;
+    }
+    sample_surface();
+    std::memcpy(grid_heights.z, surface_grid.depth, bytes);
+    grid_heights.setup = plot_setup;
+    grid_heights.points = grid_points();
+}
+
 // ---------------------------------------------------------------------------
 // The view pass: every point's view coordinates from its x, y and z, and
 // the extents, a lane's worth of points at a time.
@@ -438,7 +469,7 @@ void evaluate_in_passes(const ViewTurn& turn, double x_step, double y_step)
         row_y[j] = y;
         y = y + y_step;
     }
-    sample_surface();
+    heights_of_grid();
 
     const ViewPoint point = to_view(turn, column_x[0], row_y[0], surface_grid.depth[0]);
     const ViewExtents first{point.depth, point.horiz, point.horiz, point.vert, point.vert};

@@ -280,6 +280,43 @@ TEST_P(FastView, DrawsEveryRandomViewAsThePlainPhasesDo)
     pc::set_machine(nullptr);
 }
 
+TEST_P(FastView, LaterViewsOfARunAreThePlainOnesWhenTheSetupChangesOrNot)
+{
+    // Views one after another with no reset between, as a run draws them:
+    // mostly new angles on the same setup, sometimes a setup that differs
+    // in one field alone (a zero's sign among them), whose heights must not
+    // be the last setup's.
+    std::mt19937_64 random(77);
+    PlotSetup setup = random_setup(random);
+    DrawnView plain, ours;
+    set_up_view(ours.grid, setup, random_angles(random));
+    for (int view = 0; view < 600; ++view) {
+        switch (random() % 8) {
+        case 0: setup = random_setup(random); break;
+        case 1: setup.x_min = setup.x_min == 0.0 ? -0.0 : std::nextafter(setup.x_min, inf); break;
+        case 2: setup.y_max = -setup.y_max; break;
+        case 3: std::swap(setup.x_divisions, setup.y_divisions); break;
+        case 4: std::swap(setup.x_min, setup.y_min); break;
+        default: break;
+        }
+        SCOPED_TRACE(::testing::Message() << "view " << view);
+        const auto n = static_cast<std::size_t>(setup.x_divisions * setup.y_divisions);
+        for (GridStorage* storage : {&plain.grid, &ours.grid}) {
+            for (auto* reals : {&storage->depth, &storage->sort_key, &storage->horiz, &storage->vert}) reals->assign(n, 0);
+            storage->sort_i.assign(n, 0);
+            storage->sort_j.assign(n, 0);
+        }
+        plot_setup = setup;
+        view_angles = random_angles(random);
+        ASSERT_TRUE(same_phase(plain, ours, plain_evaluate_grid, evaluate_grid));
+        ASSERT_TRUE(same_phase(plain, ours, plain_adjust_perspective, adjust_perspective));
+        ASSERT_TRUE(same_phase(plain, ours, plain_sort_by_distance, sort_by_distance));
+        ASSERT_TRUE(same_phase(plain, ours, set_up_display, set_up_display));
+        ASSERT_TRUE(same_phase(plain, ours, plain_draw_facets, draw_facets));
+    }
+    pc::set_machine(nullptr);
+}
+
 TEST_P(FastView, PixelsAndShadesOfExtremeValuesAreThePlainOnes)
 {
     // 3e-162 squared is a subnormal too coarse for its square root to come
