@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -302,6 +303,113 @@ bool draw_small_facet()
 
 namespace {
 
+// fill_facet's rows, each edge's crossings worked out row after row in
+// integers: edge e's crossing on row y is fill_facet's
+// trunc(fl(fl(p / rise) + x0)), p = run (y - y0), and that is the exact
+// trunc((x0 rise + p) / rise), integer division toward zero, for any
+// 16-bit corners.  Proof: on a row the edge crosses, rise != 0 and
+// (y - y0) / rise lies in 0..1, so |p| < 2^32 is exact as a real and
+// |p / rise| <= |run| < 2^16; the division rounds by at most 2^-37, and
+// the sum, which lies between the edge's end columns (|sum| < 2^16), by at
+// most 2^-37 more.  The exact value v = x0 + p / rise is N / rise for a
+// whole N.  When v is whole so is p / rise, exact with its 16 bits, and
+// the sum is exact.  Otherwise v lies at least 1 / |rise| > 2^-16 from
+// every whole number, much more than the two roundings move it, so the
+// computed sum lies strictly between the same two whole numbers as v, 0
+// being one of them when they straddle it: the same truncation.
+//
+// The truncated quotient is carried from row to row as a floor quotient q
+// and a remainder r in 0 .. |rise| - 1 of N |rise| / rise by |rise|, which
+// grow by run |rise| / rise each row; the truncation is q, or q + 1 when q
+// is negative and r is not 0.
+//
+// Spans are the pairs of crossings in edge order as fill_facet pairs them,
+// clipped as draw_span and the canvas clip them (rows past the machine's
+// screen draw nothing there), and written as rows of the screen.
+struct EdgeStep {
+    std::int64_t q, r, step_q, step_r, d;
+};
+
+inline EdgeStep start_edge(std::int64_t numerator, std::int64_t rise, std::int64_t run)
+{
+    const std::int64_t d = rise < 0 ? -rise : rise;
+    const std::int64_t n = rise < 0 ? -numerator : numerator;
+    const std::int64_t step = rise < 0 ? -run : run;
+    auto floor_div = [](std::int64_t a, std::int64_t b, std::int64_t& rem) {
+        std::int64_t q = a / b;
+        rem = a % b;
+        if (rem < 0) {
+            rem += b;
+            --q;
+        }
+        return q;
+    };
+    EdgeStep e{};
+    e.d = d;
+    e.q = floor_div(n, d, e.r);
+    e.step_q = floor_div(step, d, e.step_r);
+    return e;
+}
+
+} // namespace
+
+void fill_facet_by_rows()
+{
+    int y_top = facet.corner_y[0], y_bottom = facet.corner_y[0];
+    for (int c = 1; c < 4; ++c) {
+        y_top = facet.corner_y[c] < y_top ? facet.corner_y[c] : y_top;
+        y_bottom = facet.corner_y[c] > y_bottom ? facet.corner_y[c] : y_bottom;
+    }
+    const int y_first = y_top + 1 < 0 ? 0 : y_top + 1;
+    int y_last = y_bottom > max_pixel_y ? max_pixel_y : y_bottom;
+    y_last = y_last > pc::screen_height - 1 ? pc::screen_height - 1 : y_last;
+    if (y_first > y_last) return;
+
+    // Each row's crossings in edge order, from y_first on.
+    int crossing[pc::screen_height][4];
+    int crossings[pc::screen_height] = {};
+    for (int e = 0; e < 4; ++e) {
+        const int f = (e + 1) % 4;
+        const int x0 = facet.corner_x[e], y0 = facet.corner_y[e];
+        const int run = facet.corner_x[f] - x0, rise = facet.corner_y[f] - y0;
+        const int low = y0 < y0 + rise ? y0 : y0 + rise;
+        const int high = y0 < y0 + rise ? y0 + rise : y0;
+        const int from = low + 1 > y_first ? low + 1 : y_first;
+        const int to = high < y_last ? high : y_last;
+        if (from > to) continue;
+        EdgeStep step = start_edge(std::int64_t{x0} * rise + std::int64_t{run} * (from - y0), rise, run);
+        for (int y = from; y <= to; ++y) {
+            const int row = y - y_first;
+            crossing[row][crossings[row]++] = static_cast<int>(step.q + (step.q < 0 && step.r != 0));
+            step.q += step.step_q;
+            step.r += step.step_r;
+            if (step.r >= step.d) {
+                step.r -= step.d;
+                ++step.q;
+            }
+        }
+    }
+
+    const int right_limit = max_pixel_x < pc::screen_width - 1 ? max_pixel_x : pc::screen_width - 1;
+    const auto colour = static_cast<std::uint8_t>(facet.shade);
+    std::uint8_t* const screen = screen_memory();
+    bool drawn = false;
+    for (int y = y_first; y <= y_last; ++y) {
+        const int row = y - y_first;
+        for (int pair = 0; 2 * pair + 2 <= crossings[row]; ++pair) {
+            const int a = crossing[row][2 * pair], b = crossing[row][2 * pair + 1];
+            const int from = (a < b ? a : b) < 0 ? 0 : (a < b ? a : b);
+            const int to = (a < b ? b : a) > right_limit ? right_limit : (a < b ? b : a);
+            if (from > to) continue;
+            std::memset(screen + y * pc::screen_width + from, colour, static_cast<std::size_t>(to - from + 1));
+            drawn = true;
+        }
+    }
+    if (drawn) mark_screen_changed();
+}
+
+namespace {
+
 template <bool masked>
 inline bool draw_cell_if_small(int k)
 {
@@ -340,7 +448,7 @@ int paint_cells_with()
 #if defined(__SSE2__)
         if (draw_narrow_with<masked>()) continue;
 #endif
-        fill_facet();
+        fill_facet_by_rows();
         outline_facet();
     }
     return last;

@@ -52,6 +52,10 @@ bool draw_small_cell(int k);
 // no wider than 8 columns, has its corners on the screen and does not fold
 // over; false, nothing drawn, otherwise.
 bool draw_narrow_facet();
+// fill_facet's pixels for the facet record, for corners anywhere, worked
+// out in integers and written as rows; the canvas's colour, which
+// outline_facet sets after it, is left alone.
+void fill_facet_by_rows();
 // Every cell in painting order, each small one in one go and the others by
 // draw_narrow_facet or else fill_facet and outline_facet; the cell index of
 // the last, or -1 when there is none.

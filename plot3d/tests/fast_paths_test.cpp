@@ -563,6 +563,45 @@ TEST_P(SmallFacetRows, NarrowFacetsOfAnyHeightDrawAsThePlainRoutines)
     EXPECT_GT(refused, 1000);
 }
 
+TEST_F(SmallFacets, FacetsOfAnySizeAndPlaceFillByRowsAsThePlainRoutine)
+{
+    // Wide, tall, folded and off the screen, corners out to the ends of
+    // the 16-bit range, on the machine's screen and on smaller program
+    // screens; drawn with their outlines, as the views draw them, and
+    // compared on the whole screen.
+    std::mt19937_64 random(21);
+    std::uint8_t* memory = test.machine().screen().memory();
+    const int spreads[] = {2, 12, 40, 330, 700, 66000};
+    for (int round = 0; round < 6000; ++round) {
+        const int spread = spreads[round % std::size(spreads)];
+        max_pixel_x = round % 5 == 0 ? static_cast<std::int16_t>(random() % 320) : 319;
+        max_pixel_y = round % 7 == 0 ? static_cast<std::int16_t>(random() % 200) : 199;
+        const int centre_x = static_cast<int>(random() % 400) - 40, centre_y = static_cast<int>(random() % 280) - 40;
+        for (int c = 0; c < 4; ++c) {
+            const auto place = [&](int centre) {
+                const long value = centre + static_cast<long>(random() % static_cast<unsigned>(spread)) - spread / 2;
+                return static_cast<std::int16_t>(std::clamp(value, -32768L, 32767L));
+            };
+            facet.corner_x[c] = place(centre_x);
+            facet.corner_y[c] = place(centre_y);
+        }
+        facet.shade = static_cast<std::int16_t>(random() % 64);
+        const Facet corners = facet;
+        std::copy(pattern.begin(), pattern.end(), memory);
+        fill_facet_by_rows();
+        outline_facet();
+        const std::vector<std::uint8_t> ours(memory, memory + pc::screen_bytes);
+        std::copy(pattern.begin(), pattern.end(), memory);
+        facet = corners;
+        fill_facet();
+        outline_facet();
+        ASSERT_EQ(ours, std::vector<std::uint8_t>(memory, memory + pc::screen_bytes))
+            << "round " << round << ": " << corners.corner_x[0] << "," << corners.corner_y[0] << " " << corners.corner_x[1]
+            << "," << corners.corner_y[1] << " " << corners.corner_x[2] << "," << corners.corner_y[2] << " "
+            << corners.corner_x[3] << "," << corners.corner_y[3];
+    }
+}
+
 TEST_F(SmallFacets, OnlyTheProgramsScreenCounts)
 {
     // A program screen smaller than the machine's: corners beyond it take
