@@ -18,7 +18,6 @@
 #define PLOT3D_LANES 1
 #include <immintrin.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -114,9 +113,11 @@ inline V splat(double value)
 template <typename V>
 inline V magnitude(V value)
 {
+    // The compiler's own bit cast: the WebAssembly build's library has no
+    // std::bit_cast.
     using Bits = decltype(value < value);
-    const Bits sign = std::bit_cast<Bits>(splat<V>(-0.0));
-    return std::bit_cast<V>(std::bit_cast<Bits>(value) & ~sign);
+    const Bits sign = __builtin_bit_cast(Bits, splat<V>(-0.0));
+    return __builtin_bit_cast(V, __builtin_bit_cast(Bits, value) & ~sign);
 }
 
 // truncate_to_int16's tests, lane by lane, still as reals: NaN to 0, below
