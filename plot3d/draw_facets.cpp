@@ -353,6 +353,59 @@ inline EdgeStep start_edge(std::int64_t numerator, std::int64_t rise, std::int64
 
 } // namespace
 
+namespace {
+
+// Edge e's crossings on rows from .. to, given to at(row, column) in turn.
+template <typename At>
+inline void step_edge(int e, int from, int to, At at)
+{
+    // Only an edge that rises or falls crosses a row.
+    if (from > to) return;
+    const int f = (e + 1) % 4;
+    const int x0 = facet.corner_x[e], y0 = facet.corner_y[e];
+    const int run = facet.corner_x[f] - x0, rise = facet.corner_y[f] - y0;
+    EdgeStep step = start_edge(std::int64_t{x0} * rise + std::int64_t{run} * (from - y0), rise, run);
+    for (int y = from; y <= to; ++y) {
+        at(y, static_cast<int>(step.q + (step.q < 0 && step.r != 0)));
+        step.q += step.step_q;
+        step.r += step.step_r;
+        const bool carry = step.r >= step.d;
+        step.r -= carry ? step.d : 0;
+        step.q += carry;
+    }
+}
+
+// Columns from .. to of a screen row, clipped to 0 .. right_limit; false
+// when nothing is left.  Written in overlapping stores of 16, 8 or 4 bytes
+// (a string instruction's start-up costs more than a short span), a span
+// of up to three pixels, as most rows of slivers are, in three writes that
+// repeat its end.
+inline bool write_span(std::uint8_t* row, int from, int to, int right_limit, std::uint8_t colour)
+{
+    from = from < 0 ? 0 : from;
+    to = to > right_limit ? right_limit : to;
+    if (from > to) return false;
+    std::uint8_t* const at = row + from;
+    const int length = to - from + 1;
+    const std::uint64_t eight = 0x0101010101010101u * colour;
+    if (length < 4) {
+        for (int k = 0; k < 3; ++k) at[k < length ? k : length - 1] = colour;
+    } else if (length < 8) {
+        std::memcpy(at, &eight, 4);
+        std::memcpy(at + length - 4, &eight, 4);
+    } else if (length < 16) {
+        std::memcpy(at, &eight, 8);
+        std::memcpy(at + length - 8, &eight, 8);
+    } else {
+        const std::uint64_t sixteen[2] = {eight, eight};
+        for (int k = 0; k + 16 <= length; k += 16) std::memcpy(at + k, sixteen, 16);
+        std::memcpy(at + length - 16, sixteen, 16);
+    }
+    return true;
+}
+
+} // namespace
+
 void fill_facet_by_rows()
 {
     int y_top = facet.corner_y[0], y_bottom = facet.corner_y[0];
@@ -364,45 +417,55 @@ void fill_facet_by_rows()
     int y_last = y_bottom > max_pixel_y ? max_pixel_y : y_bottom;
     y_last = y_last > pc::screen_height - 1 ? pc::screen_height - 1 : y_last;
     if (y_first > y_last) return;
-
-    // Each row's crossings in edge order, from y_first on.
-    int crossing[pc::screen_height][4];
-    int crossings[pc::screen_height] = {};
+    // Each edge's rows within y_first .. y_last, empty when it crosses none.
+    int from[4], to[4];
     for (int e = 0; e < 4; ++e) {
-        const int f = (e + 1) % 4;
-        const int x0 = facet.corner_x[e], y0 = facet.corner_y[e];
-        const int run = facet.corner_x[f] - x0, rise = facet.corner_y[f] - y0;
-        const int low = y0 < y0 + rise ? y0 : y0 + rise;
-        const int high = y0 < y0 + rise ? y0 + rise : y0;
-        const int from = low + 1 > y_first ? low + 1 : y_first;
-        const int to = high < y_last ? high : y_last;
-        if (from > to) continue;
-        EdgeStep step = start_edge(std::int64_t{x0} * rise + std::int64_t{run} * (from - y0), rise, run);
-        for (int y = from; y <= to; ++y) {
-            const int row = y - y_first;
-            crossing[row][crossings[row]++] = static_cast<int>(step.q + (step.q < 0 && step.r != 0));
-            step.q += step.step_q;
-            step.r += step.step_r;
-            if (step.r >= step.d) {
-                step.r -= step.d;
-                ++step.q;
-            }
-        }
+        const int y0 = facet.corner_y[e], y1 = facet.corner_y[(e + 1) % 4];
+        const int low = y0 < y1 ? y0 : y1, high = y0 < y1 ? y1 : y0;
+        from[e] = low + 1 > y_first ? low + 1 : y_first;
+        to[e] = high < y_last ? high : y_last;
     }
-
+    int y[4];
+    for (int c = 0; c < 4; ++c) y[c] = facet.corner_y[c];
     const int right_limit = max_pixel_x < pc::screen_width - 1 ? max_pixel_x : pc::screen_width - 1;
     const auto colour = static_cast<std::uint8_t>(facet.shade);
     std::uint8_t* const screen = screen_memory();
     bool drawn = false;
-    for (int y = y_first; y <= y_last; ++y) {
-        const int row = y - y_first;
-        for (int pair = 0; 2 * pair + 2 <= crossings[row]; ++pair) {
-            const int a = crossing[row][2 * pair], b = crossing[row][2 * pair + 1];
-            const int from = (a < b ? a : b) < 0 ? 0 : (a < b ? a : b);
-            const int to = (a < b ? b : a) > right_limit ? right_limit : (a < b ? b : a);
-            if (from > to) continue;
-            std::memset(screen + y * pc::screen_width + from, colour, static_cast<std::size_t>(to - from + 1));
-            drawn = true;
+
+    if (!folds(y)) {
+        // Unfolded, every row is crossed by two edges or none (see
+        // draw_described), and the span runs from the smaller crossing to
+        // the larger, whichever edge is first.
+        int left[pc::screen_height], right[pc::screen_height];
+        for (int r = y_first; r <= y_last; ++r) left[r] = pc::screen_width, right[r] = -1;
+        for (int e = 0; e < 4; ++e) {
+            step_edge(e, from[e], to[e], [&](int r, int column) {
+                left[r] = column < left[r] ? column : left[r];
+                right[r] = column > right[r] ? column : right[r];
+            });
+        }
+        // A row no edge crosses keeps left past right, and one whose
+        // crossings lie off the screen's columns draws nothing: clipped
+        // crossings far out make no span on their own.
+        for (int r = y_first; r <= y_last; ++r) {
+            if (left[r] > right[r]) continue;
+            drawn |= write_span(screen + r * pc::screen_width, left[r], right[r], right_limit, colour);
+        }
+        if (drawn) mark_screen_changed();
+        return;
+    }
+
+    // Folded: each row's crossings in edge order, paired as fill_facet
+    // pairs them.
+    int crossing[pc::screen_height][4];
+    int crossings[pc::screen_height];
+    for (int r = y_first; r <= y_last; ++r) crossings[r] = 0;
+    for (int e = 0; e < 4; ++e)
+        step_edge(e, from[e], to[e], [&](int r, int column) { crossing[r][crossings[r]++] = column; });
+    for (int r = y_first; r <= y_last; ++r) {
+        for (int pair = 0; 2 * pair + 2 <= crossings[r]; ++pair) {
+            const int a = crossing[r][2 * pair], b = crossing[r][2 * pair + 1];
+            drawn |= write_span(screen + r * pc::screen_width, a < b ? a : b, a < b ? b : a, right_limit, colour);
         }
     }
     if (drawn) mark_screen_changed();
