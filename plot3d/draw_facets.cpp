@@ -1,6 +1,10 @@
-// Facets within a box of 8 x 8 pixels with every corner on the screen,
-// which make nearly all of a view: each drawn in one go as a mask of its
-// pixels, built from tables of its four edges made once.
+// The last phase of a view the fast way: every point's pixel and every
+// cell's shade first, then the cells in painting order.  A facet within a
+// box of 8 x 8 pixels with every corner on the screen, which make nearly
+// all of a view, is drawn in one go as a mask of its pixels from the edge
+// tables (edge_masks.h) and its description (small_cells.h); one no wider
+// than 8 columns, four rows at a time; every other fills its rows in
+// integers.  docs/fast-paths.md lists each step beside its plain oracle.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
