@@ -113,7 +113,7 @@ inline void draw_described(const SmallCell& cell, std::int16_t shade)
 // exponent v, truncated.
 inline __m128i powers_of_two(__m128i v)
 {
-    return _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(v, _mm_set1_epi32(127)), 23)));
+    return truncate_floats(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(v, _mm_set1_epi32(127)), 23)));
 }
 
 // a where a lane of select is all ones, else b.
@@ -201,8 +201,8 @@ void draw_tall(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int l
         }
         // The span's columns from..to as bits 2^(to + 1) - 2^from; a row
         // that no edge crosses has from past the box and to before it.
-        __m128i span_from = _mm_sub_epi32(_mm_cvttps_epi32(from), origin);
-        __m128i span_to = _mm_sub_epi32(_mm_cvttps_epi32(to), origin);
+        __m128i span_from = _mm_sub_epi32(truncate_floats(from), origin);
+        __m128i span_to = _mm_sub_epi32(truncate_floats(to), origin);
         span_from = pick(_mm_cmpgt_epi32(span_from, past_box), past_box, span_from);
         span_to = pick(_mm_cmplt_epi32(span_to, before_box), before_box, span_to);
         const __m128i past_to = _mm_add_epi32(span_to, one);
@@ -213,7 +213,7 @@ void draw_tall(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int l
             const __m128 steps = _mm_andnot_ps(sign, _mm_sub_ps(row, y0[e]));
             const __m128 m = _mm_div_ps(_mm_add_ps(_mm_mul_ps(steps, dx[l]), n_start[l]), dy[l]);
             const __m128i column = _mm_sub_epi32(
-                _mm_cvttps_epi32(_mm_add_ps(x0[e], _mm_mul_ps(toward[l], _mm_cvtepi32_ps(_mm_cvttps_epi32(m))))), origin);
+                truncate_floats(_mm_add_ps(x0[e], _mm_mul_ps(toward[l], _mm_cvtepi32_ps(truncate_floats(m))))), origin);
             const __m128i on_edge = _mm_castps_si128(_mm_and_ps(_mm_cmple_ps(low[e], row), _mm_cmple_ps(row, high[e])));
             bits = _mm_or_si128(bits, powers_of_two(pick(on_edge, column, past_box)));
         }

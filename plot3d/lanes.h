@@ -135,8 +135,30 @@ inline V clamp_for_int16(V value)
 inline Pair square_root(Pair value) { return _mm_sqrt_pd(value); }
 
 // Lanes that clamp_for_int16 gave, truncated to 32-bit integers in the
-// low lanes.
-inline __m128i truncate_lanes(Pair value) { return _mm_cvttpd_epi32(value); }
+// low lanes.  WebAssembly's SSE2 header works the instruction out a lane
+// at a time through lrint; there the compiler's own conversion of each
+// lane, which truncates toward zero as the instruction does for every value
+// in the 32-bit range (and clamp_for_int16's are), takes its place.
+inline __m128i truncate_lanes(Pair value)
+{
+#if defined(__wasm_simd128__)
+    return _mm_setr_epi32(static_cast<int>(value[0]), static_cast<int>(value[1]), 0, 0);
+#else
+    return _mm_cvttpd_epi32(value);
+#endif
+}
+
+// Single-precision lanes in the 32-bit range truncated toward zero, for
+// WebAssembly as truncate_lanes.
+inline __m128i truncate_floats(__m128 value)
+{
+#if defined(__wasm_simd128__)
+    using Ints = int __attribute__((vector_size(16)));
+    return reinterpret_cast<__m128i>(__builtin_convertvector(value, Ints));
+#else
+    return _mm_cvttps_epi32(value);
+#endif
+}
 
 // Points k .. k + lanes - 1's columns and rows, clamped, into point_xy's
 // interleaved pairs at `to`.  The packing saturates, but every value is
