@@ -360,25 +360,6 @@ inline EdgeStep start_edge(std::int64_t numerator, std::int64_t rise, std::int64
 namespace {
 
 // Edge e's crossings on rows from .. to, given to at(row, column) in turn.
-template <typename At>
-inline void step_edge(int e, int from, int to, At at)
-{
-    // Only an edge that rises or falls crosses a row.
-    if (from > to) return;
-    const int f = (e + 1) % 4;
-    const int x0 = facet.corner_x[e], y0 = facet.corner_y[e];
-    const int run = facet.corner_x[f] - x0, rise = facet.corner_y[f] - y0;
-    EdgeStep step = start_edge(std::int64_t{x0} * rise + std::int64_t{run} * (from - y0), rise, run);
-    for (int y = from; y <= to; ++y) {
-        at(y, static_cast<int>(step.q + (step.q < 0 && step.r != 0)));
-        step.q += step.step_q;
-        step.r += step.step_r;
-        const bool carry = step.r >= step.d;
-        step.r -= carry ? step.d : 0;
-        step.q += carry;
-    }
-}
-
 // Columns from .. to of a screen row, clipped to 0 .. right_limit; false
 // when nothing is left.  Written in overlapping stores of 16, 8 or 4 bytes
 // (a string instruction's start-up costs more than a short span), a span
@@ -406,6 +387,76 @@ inline bool write_span(std::uint8_t* row, int from, int to, int right_limit, std
         std::memcpy(at + length - 16, sixteen, 16);
     }
     return true;
+}
+
+// Edge e's state at row from: its crossing there and the steps to the next.
+inline EdgeStep edge_at(int e, int from)
+{
+    const int f = (e + 1) % 4;
+    const int x0 = facet.corner_x[e], y0 = facet.corner_y[e];
+    const int run = facet.corner_x[f] - x0, rise = facet.corner_y[f] - y0;
+    return start_edge(std::int64_t{x0} * rise + std::int64_t{run} * (from - y0), rise, run);
+}
+
+inline int column_of(const EdgeStep& step) { return static_cast<int>(step.q + (step.q < 0 && step.r != 0)); }
+
+inline void next_row(EdgeStep& step)
+{
+    step.q += step.step_q;
+    step.r += step.step_r;
+    const bool carry = step.r >= step.d;
+    step.r -= carry ? step.d : 0;
+    step.q += carry;
+}
+
+// The rows of an unfolded facet, edges e crossing rows from[e] .. to[e]
+// (none when from[e] > to[e]), y_first .. y_last its rows on the screen.
+// Unfolded, every row between its top corner and its bottom one is crossed
+// by two edges (see draw_described), and the span runs from the smaller
+// crossing to the larger, whichever edge comes first.  The rows go in
+// bands between corners, each band's two edges stepped together; false,
+// should a band have other than two, for the general way (which writes any
+// row done again with the same pixels).
+inline bool fill_unfolded(const int (&from)[4], const int (&to)[4], int y_first, int y_last, int right_limit,
+                          std::uint8_t colour, std::uint8_t* screen)
+{
+    EdgeStep step[4];
+    for (int e = 0; e < 4; ++e)
+        if (from[e] <= to[e]) step[e] = edge_at(e, from[e]);
+    bool drawn = false;
+    for (int y = y_first; y <= y_last;) {
+        int active[2], count = 0, band_last = y_last;
+        for (int e = 0; e < 4; ++e) {
+            if (from[e] <= y && y <= to[e]) {
+                if (count < 2) active[count] = e;
+                ++count;
+                band_last = to[e] < band_last ? to[e] : band_last;
+            } else if (from[e] > y && from[e] <= to[e]) {
+                band_last = from[e] - 1 < band_last ? from[e] - 1 : band_last;
+            }
+        }
+        if (count != 2) return false;
+        EdgeStep& a = step[active[0]];
+        EdgeStep& b = step[active[1]];
+        for (; y <= band_last; ++y) {
+            const int ca = column_of(a), cb = column_of(b);
+            drawn |= write_span(screen + y * pc::screen_width, ca < cb ? ca : cb, ca < cb ? cb : ca, right_limit, colour);
+            next_row(a);
+            next_row(b);
+        }
+    }
+    if (drawn) mark_screen_changed();
+    return true;
+}
+
+// Edge e's crossings on rows from .. to, given to at(row, column) in turn.
+template <typename At>
+inline void step_edge(int e, int from, int to, At at)
+{
+    // Only an edge that rises or falls crosses a row.
+    if (from > to) return;
+    EdgeStep step = edge_at(e, from);
+    for (int y = from; y <= to; ++y, next_row(step)) at(y, column_of(step));
 }
 
 } // namespace
@@ -436,28 +487,7 @@ void fill_facet_by_rows()
     std::uint8_t* const screen = screen_memory();
     bool drawn = false;
 
-    if (!folds(y)) {
-        // Unfolded, every row is crossed by two edges or none (see
-        // draw_described), and the span runs from the smaller crossing to
-        // the larger, whichever edge is first.
-        int left[pc::screen_height], right[pc::screen_height];
-        for (int r = y_first; r <= y_last; ++r) left[r] = pc::screen_width, right[r] = -1;
-        for (int e = 0; e < 4; ++e) {
-            step_edge(e, from[e], to[e], [&](int r, int column) {
-                left[r] = column < left[r] ? column : left[r];
-                right[r] = column > right[r] ? column : right[r];
-            });
-        }
-        // A row no edge crosses keeps left past right, and one whose
-        // crossings lie off the screen's columns draws nothing: clipped
-        // crossings far out make no span on their own.
-        for (int r = y_first; r <= y_last; ++r) {
-            if (left[r] > right[r]) continue;
-            drawn |= write_span(screen + r * pc::screen_width, left[r], right[r], right_limit, colour);
-        }
-        if (drawn) mark_screen_changed();
-        return;
-    }
+    if (!folds(y) && fill_unfolded(from, to, y_first, y_last, right_limit, colour, screen)) return;
 
     // Folded: each row's crossings in edge order, paired as fill_facet
     // pairs them.
