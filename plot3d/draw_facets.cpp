@@ -436,14 +436,17 @@ inline bool fill_unfolded(const int (&from)[4], const int (&to)[4], int y_first,
             }
         }
         if (count != 2) return false;
-        EdgeStep& a = step[active[0]];
-        EdgeStep& b = step[active[1]];
+        // Held in locals while the band's bytes are written, which could
+        // otherwise be any of them.
+        EdgeStep a = step[active[0]], b = step[active[1]];
         for (; y <= band_last; ++y) {
             const int ca = column_of(a), cb = column_of(b);
             drawn |= write_span(screen + y * pc::screen_width, ca < cb ? ca : cb, ca < cb ? cb : ca, right_limit, colour);
             next_row(a);
             next_row(b);
         }
+        step[active[0]] = a;
+        step[active[1]] = b;
     }
     if (drawn) mark_screen_changed();
     return true;
