@@ -339,9 +339,17 @@ inline EdgeStep start_edge(std::int64_t numerator, std::int64_t rise, std::int64
     const std::int64_t d = rise < 0 ? -rise : rise;
     const std::int64_t n = rise < 0 ? -numerator : numerator;
     const std::int64_t step = rise < 0 ? -run : run;
+    // In 32 bits where the dividend fits, as it does but for corners far
+    // off the screen: the narrower division is the quicker.
     auto floor_div = [](std::int64_t a, std::int64_t b, std::int64_t& rem) {
-        std::int64_t q = a / b;
-        rem = a % b;
+        std::int64_t q;
+        if (a == static_cast<std::int32_t>(a)) {
+            q = static_cast<std::int32_t>(a) / static_cast<std::int32_t>(b);
+            rem = static_cast<std::int32_t>(a) % static_cast<std::int32_t>(b);
+        } else {
+            q = a / b;
+            rem = a % b;
+        }
         if (rem < 0) {
             rem += b;
             --q;
@@ -372,6 +380,17 @@ inline bool write_span(std::uint8_t* row, int from, int to, int right_limit, std
     if (from > to) return false;
     std::uint8_t* const at = row + from;
     const int length = to - from + 1;
+#if defined(__SSE2__)
+    // Up to 16 bytes, with 16 left in the row from the first: one blend of
+    // 16 bytes, its mask the span's length from a table, whatever that is.
+    if (length <= 16 && from <= pc::screen_width - 16) {
+        alignas(16) static constexpr std::uint8_t first_bytes[32] = {
+            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const __m128i lit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes + 16 - length));
+        write_box_row(at, lit, _mm_set1_epi8(static_cast<char>(colour)));
+        return true;
+    }
+#endif
     const std::uint64_t eight = 0x0101010101010101u * colour;
     if (length < 4) {
         for (int k = 0; k < 3; ++k) at[k < length ? k : length - 1] = colour;
