@@ -3,8 +3,6 @@
 #include "plot3d/services.h"
 
 alignas(16) EdgeMasks edge_masks[runs * runs + 1];
-// span_bytes[a][b]: 0xFF in bytes a..b of a box row, none when a > b.
-alignas(16) std::uint8_t span_bytes[box_width][box_width][box_width];
 bool tables_ready = false;
 
 namespace {
@@ -43,8 +41,5 @@ void prepare_tables()
             }
         }
     }
-    for (int a = 0; a < box_width; ++a)
-        for (int b = 0; b < box_width; ++b)
-            for (int c = 0; c < box_width; ++c) span_bytes[a][b][c] = a <= c && c <= b ? 0xFF : 0;
     tables_ready = true;
 }
