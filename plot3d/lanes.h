@@ -79,8 +79,11 @@ inline bool use_masked_rows()
 namespace {
 
 using Pair = __m128d;
+// Lanes of 64-bit words beside the doubles, as GCC's vector extensions.
+using PairWords = std::uint64_t __attribute__((vector_size(16)));
 #if defined(PLOT3D_WIDE_LANES)
 using Quad = __m256d;
+using QuadWords = std::uint64_t __attribute__((vector_size(32)));
 #endif
 
 template <typename V>
