@@ -527,6 +527,70 @@ void fill_facet_by_rows()
     if (drawn) mark_screen_changed();
 }
 
+// outline_facet's lines for a facet with every corner on the machine's
+// screen, written into the screen's memory by the canvas's line routine's
+// own steps: its error term starts at e0 = major / 2, loses the minor run
+// each step, and the minor axis moves when it goes below 0, gaining the
+// major run back.  So after s steps the error is e0 - s minor + m major in
+// 0 .. major - 1, which makes m, the moves so far, ceil((s minor - e0) /
+// major) = floor((s minor - e0 + major - 1) / major) (the sum is >= 0, as
+// e0 < major).  A line is walked as two halves side by side, the second
+// starting from that state at its first step, so that each step waits on
+// the other half's no longer.  With both ends on the screen every pixel
+// between them is too, and the canvas skips none.  The canvas's colour and
+// position are left alone (draw_facets sets them as the last facet leaves
+// them).
+namespace {
+
+struct LineWalk {
+    int error, offset;
+};
+
+inline void line_step(LineWalk& walk, int minor, int major, int straight, int bend, std::uint8_t* screen,
+                      std::uint8_t colour)
+{
+    walk.error -= minor;
+    const int moves = walk.error >> 31;
+    walk.error += major & moves;
+    walk.offset += straight + (bend & moves);
+    screen[walk.offset] = colour;
+}
+
+} // namespace
+
+bool outline_facet_on_screen()
+{
+    for (int c = 0; c < 4; ++c)
+        if (static_cast<unsigned>(facet.corner_x[c]) >= static_cast<unsigned>(pc::screen_width) ||
+            static_cast<unsigned>(facet.corner_y[c]) >= static_cast<unsigned>(pc::screen_height))
+            return false;
+    std::uint8_t* const screen = screen_memory();
+    const auto colour = static_cast<std::uint8_t>(facet.shade);
+    for (int e = 0; e < 4; ++e) {
+        const int f = (e + 1) % 4;
+        const int x_run = facet.corner_x[f] - facet.corner_x[e], y_run = facet.corner_y[f] - facet.corner_y[e];
+        const int dx = x_run < 0 ? -x_run : x_run, dy = y_run < 0 ? -y_run : y_run;
+        const int step_x = x_run < 0 ? -1 : 1, step_y = y_run < 0 ? -pc::screen_width : pc::screen_width;
+        const bool x_major = dx >= dy;
+        const int major = x_major ? dx : dy, minor = x_major ? dy : dx;
+        const int straight = x_major ? step_x : step_y, diagonal = step_x + step_y;
+        const int start = facet.corner_y[e] * pc::screen_width + facet.corner_x[e];
+        screen[start] = colour;
+        if (major == 0) continue;
+        const int e0 = major / 2, half = major / 2;
+        const int moved = (half * minor - e0 + major - 1) / major;
+        LineWalk first{e0, start};
+        LineWalk second{e0 - half * minor + moved * major, start + half * straight + moved * (diagonal - straight)};
+        for (int step = 0; step < half; ++step) {
+            line_step(first, minor, major, straight, diagonal - straight, screen, colour);
+            line_step(second, minor, major, straight, diagonal - straight, screen, colour);
+        }
+        if (major % 2 != 0) line_step(second, minor, major, straight, diagonal - straight, screen, colour);
+    }
+    mark_screen_changed();
+    return true;
+}
+
 namespace {
 
 template <bool masked>
@@ -568,7 +632,7 @@ int paint_cells_with()
         if (draw_narrow_with<masked>()) continue;
 #endif
         fill_facet_by_rows();
-        outline_facet();
+        if (!outline_facet_on_screen()) outline_facet();
     }
     return last;
 }

@@ -56,6 +56,10 @@ bool draw_narrow_facet();
 // out in integers and written as rows; the canvas's colour, which
 // outline_facet sets after it, is left alone.
 void fill_facet_by_rows();
+// outline_facet's pixels for the facet record when every corner is on the
+// machine's screen, leaving the canvas's colour and position alone; false,
+// nothing drawn, otherwise.
+bool outline_facet_on_screen();
 // Every cell in painting order, each small one in one go and the others by
 // draw_narrow_facet or else fill_facet and outline_facet; the cell index of
 // the last, or -1 when there is none.

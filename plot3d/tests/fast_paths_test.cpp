@@ -563,14 +563,15 @@ TEST_P(SmallFacetRows, NarrowFacetsOfAnyHeightDrawAsThePlainRoutines)
     EXPECT_GT(refused, 1000);
 }
 
-TEST_F(SmallFacets, FacetsOfAnySizeAndPlaceFillByRowsAsThePlainRoutine)
+TEST_F(SmallFacets, FacetsOfAnySizeAndPlaceFillAndOutlineAsThePlainRoutines)
 {
     // Wide, tall, folded and off the screen, corners out to the ends of
     // the 16-bit range, on the machine's screen and on smaller program
-    // screens; drawn with their outlines, as the views draw them, and
-    // compared on the whole screen.
+    // screens; filled with their outlines, as the views draw them, and the
+    // outlines alone, compared on the whole screen.
     std::mt19937_64 random(21);
     std::uint8_t* memory = test.machine().screen().memory();
+    int outlined = 0;
     const int spreads[] = {2, 12, 40, 330, 700, 66000};
     for (int round = 0; round < 6000; ++round) {
         const int spread = spreads[round % std::size(spreads)];
@@ -595,11 +596,28 @@ TEST_F(SmallFacets, FacetsOfAnySizeAndPlaceFillByRowsAsThePlainRoutine)
         facet = corners;
         fill_facet();
         outline_facet();
-        ASSERT_EQ(ours, std::vector<std::uint8_t>(memory, memory + pc::screen_bytes))
-            << "round " << round << ": " << corners.corner_x[0] << "," << corners.corner_y[0] << " " << corners.corner_x[1]
-            << "," << corners.corner_y[1] << " " << corners.corner_x[2] << "," << corners.corner_y[2] << " "
-            << corners.corner_x[3] << "," << corners.corner_y[3];
+        const std::vector<std::uint8_t> plain(memory, memory + pc::screen_bytes);
+        const auto where = [&] {
+            return ::testing::Message() << "round " << round << ": " << corners.corner_x[0] << "," << corners.corner_y[0]
+                                        << " " << corners.corner_x[1] << "," << corners.corner_y[1] << " "
+                                        << corners.corner_x[2] << "," << corners.corner_y[2] << " "
+                                        << corners.corner_x[3] << "," << corners.corner_y[3];
+        };
+        ASSERT_EQ(ours, plain) << where();
+        // The outline alone, where the corners allow it.
+        std::copy(pattern.begin(), pattern.end(), memory);
+        facet = corners;
+        if (!outline_facet_on_screen()) {
+            EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), memory)) << "a refused outline draws nothing";
+            continue;
+        }
+        const std::vector<std::uint8_t> outline(memory, memory + pc::screen_bytes);
+        std::copy(pattern.begin(), pattern.end(), memory);
+        outline_facet();
+        ASSERT_EQ(outline, std::vector<std::uint8_t>(memory, memory + pc::screen_bytes)) << where();
+        ++outlined;
     }
+    EXPECT_GT(outlined, 1000);
 }
 
 TEST_F(SmallFacets, OnlyTheProgramsScreenCounts)
