@@ -61,6 +61,7 @@ void fill_facet_by_rows();
 // nothing drawn, otherwise.
 bool outline_facet_on_screen();
 // Every cell in painting order, each small one in one go and the others by
-// draw_narrow_facet or else fill_facet and outline_facet; the cell index of
-// the last, or -1 when there is none.
+// draw_narrow_facet or else fill_facet_by_rows and outline_facet_on_screen
+// (outline_facet where that refuses); the cell index of the last, or -1
+// when there is none.
 int paint_cells();
