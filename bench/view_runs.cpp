@@ -1,8 +1,9 @@
 // A process that draws views of 64 x 128 points on an in-memory machine, so
 // that the program's phases and the plain ones can be timed side by side as
-// whole processes: view_runs fast|plain [VIEWS [PHASE]], where PHASE is
-// all (the default), evaluate, perspective, sort or draw.  A phase alone is
-// run on a grid that the program's phases prepared once.
+// whole processes: view_runs fast|plain [VIEWS [PHASE [SHAPE]]], where
+// PHASE is all (the default), evaluate, perspective, sort or draw, and
+// SHAPE one of bench_shapes (64x128 by default).  A phase alone is run on a
+// grid that the program's phases prepared once.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,18 +33,26 @@ constexpr Phases plain{plain_evaluate_grid, plain_adjust_perspective, plain_sort
 int main(int argc, char** argv)
 {
     if (argc < 2 || (std::strcmp(argv[1], "fast") != 0 && std::strcmp(argv[1], "plain") != 0)) {
-        std::fprintf(stderr, "usage: view_runs fast|plain [VIEWS [all|evaluate|perspective|sort|draw]]\n");
+        std::fprintf(stderr, "usage: view_runs fast|plain [VIEWS [all|evaluate|perspective|sort|draw [SHAPE]]]\n");
         return 2;
     }
     const Phases& phases = std::strcmp(argv[1], "fast") == 0 ? fast : plain;
     const int views = argc > 2 ? std::atoi(argv[2]) : 300;
     const std::string_view phase = argc > 3 ? argv[3] : "all";
+    const std::string_view shape = argc > 4 ? argv[4] : "64x128";
+    const PlotSetup* setup = nullptr;
+    for (const BenchShape& known : bench_shapes)
+        if (shape == known.name) setup = &known.setup;
+    if (setup == nullptr) {
+        std::fprintf(stderr, "view_runs: no shape %.*s\n", static_cast<int>(shape.size()), shape.data());
+        return 2;
+    }
 
     std::FILE* output = std::fopen("/dev/null", "w");
     pc::Machine machine{pc::Console(::open("/dev/null", O_RDONLY), output, "plot3d"), pc::make_null_display()};
     pc::set_machine(&machine);
     BenchGrid grid;
-    set_up_bench_view(grid);
+    set_up_bench_view(grid, *setup);
     auto& [depth, sort_key, horiz, vert, sort_i, sort_j] = grid;
 
     // One view the program's way leaves what each phase alone starts from.
@@ -81,7 +90,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "view_runs: no phase %.*s\n", static_cast<int>(phase.size()), phase.data());
             return 2;
         }
-        checksum = checksum * 31 + machine.screen().pixel(160, 100) + static_cast<unsigned>(sort_i[view % bench_points]);
+        checksum = checksum * 31 + machine.screen().pixel(160, 100) + static_cast<unsigned>(sort_i[view % grid_points()]);
     }
     std::printf("%u\n", checksum);
     return 0;

@@ -170,63 +170,49 @@ struct KeyRange {
 };
 
 // The passes over the keys take them four at a time with AVX2 where the
-// processor has it (wide), else two at a time (pairs), and the scalar loop
-// takes the rest.  Each way finds the same numbers: the words are the same
+// processor has it (wide), else two at a time (pairs), each written once
+// as a template over the lanes, and the scalar loop takes the rest.  Each way finds the same numbers: the words are the same
 // integer operations lane by lane, the check the same comparisons, and the
 // smallest and largest key the same numbers whichever order a minimum or
 // maximum meets the keys in, but for the zero a minimum keeps, which
 // make_layout makes no matter, and NaN, which only clears numbers.
 
-#if defined(PLOT3D_WIDE_LANES)
-// key_range for keys 0 .. k - 1, k the most whole groups of eight, in two
-// groups of four lanes so that the chains of minimum and maximum do not
-// wait on each other; range holds key 0 on the way in.  Returns k.
-__attribute__((target("avx2"))) int key_range_wide(const double* key, int n, KeyRange& range)
+#if defined(PLOT3D_LANES)
+// key_range for keys 0 .. k - 1, k the most whole groups of two lanes' worth,
+// in two sets of lanes so that the chains of minimum and maximum do not wait
+// on each other; range holds key 0 on the way in.  Returns k.
+template <typename V>
+int key_range_lanes(const double* key, int n, KeyRange& range)
 {
-    __m256d lo0 = _mm256_set1_pd(range.lo), lo1 = lo0, hi0 = lo0, hi1 = lo0, unordered = _mm256_setzero_pd();
+    constexpr int group = 2 * lanes<V>;
+    V lo0 = splat<V>(range.lo), lo1 = lo0, hi0 = lo0, hi1 = lo0;
+    using Bits = decltype(lo0 < lo0);
+    Bits unordered = Bits{};
     int k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const __m256d a = _mm256_loadu_pd(key + k), b = _mm256_loadu_pd(key + k + 4);
-        lo0 = _mm256_min_pd(lo0, a);
-        lo1 = _mm256_min_pd(lo1, b);
-        hi0 = _mm256_max_pd(hi0, a);
-        hi1 = _mm256_max_pd(hi1, b);
-        unordered = _mm256_or_pd(unordered, _mm256_or_pd(_mm256_cmp_pd(a, a, _CMP_UNORD_Q), _mm256_cmp_pd(b, b, _CMP_UNORD_Q)));
+    for (; k + group <= n; k += group) {
+        const V a = load<V>(key + k), b = load<V>(key + k + lanes<V>);
+        lo0 = lo0 < a ? lo0 : a;
+        lo1 = lo1 < b ? lo1 : b;
+        hi0 = hi0 > a ? hi0 : a;
+        hi1 = hi1 > b ? hi1 : b;
+        unordered |= (a != a) | (b != b);
     }
-    double lanes[8];
-    _mm256_storeu_pd(lanes, _mm256_min_pd(lo0, lo1));
-    _mm256_storeu_pd(lanes + 4, _mm256_max_pd(hi0, hi1));
-    for (int l = 0; l < 4; ++l) {
-        range.lo = lanes[l] < range.lo ? lanes[l] : range.lo;
-        range.hi = lanes[4 + l] > range.hi ? lanes[4 + l] : range.hi;
+    const V lo = lo0 < lo1 ? lo0 : lo1, hi = hi0 > hi1 ? hi0 : hi1;
+    bool numbers = true;
+    for (int l = 0; l < lanes<V>; ++l) {
+        range.lo = lo[l] < range.lo ? lo[l] : range.lo;
+        range.hi = hi[l] > range.hi ? hi[l] : range.hi;
+        numbers &= unordered[l] == 0;
     }
-    range.numbers = _mm256_movemask_pd(unordered) == 0;
+    range.numbers = numbers;
     return k;
 }
 #endif
 
-#if defined(__SSE2__)
-// key_range for keys 0 .. k - 1, k the most whole groups of four, in two
-// pairs of lanes.  Returns k.
-int key_range_pairs(const double* key, int n, KeyRange& range)
+#if defined(PLOT3D_WIDE_LANES)
+__attribute__((target("avx2"), flatten)) int key_range_wide(const double* key, int n, KeyRange& range)
 {
-    __m128d lo0 = _mm_set1_pd(range.lo), lo1 = lo0, hi0 = lo0, hi1 = lo0, unordered = _mm_setzero_pd();
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const __m128d a = _mm_loadu_pd(key + k), b = _mm_loadu_pd(key + k + 2);
-        lo0 = _mm_min_pd(lo0, a);
-        lo1 = _mm_min_pd(lo1, b);
-        hi0 = _mm_max_pd(hi0, a);
-        hi1 = _mm_max_pd(hi1, b);
-        unordered = _mm_or_pd(unordered, _mm_or_pd(_mm_cmpunord_pd(a, a), _mm_cmpunord_pd(b, b)));
-    }
-    double lanes[4];
-    _mm_storeu_pd(lanes, _mm_min_pd(lo0, lo1));
-    _mm_storeu_pd(lanes + 2, _mm_max_pd(hi0, hi1));
-    range.lo = lanes[0] < lanes[1] ? lanes[0] : lanes[1];
-    range.hi = lanes[2] > lanes[3] ? lanes[2] : lanes[3];
-    range.numbers = _mm_movemask_pd(unordered) == 0;
-    return k;
+    return key_range_lanes<Quad>(key, n, range);
 }
 #endif
 
@@ -239,8 +225,8 @@ KeyRange key_range(const double* key, int n)
 #if defined(PLOT3D_WIDE_LANES)
     if (use_wide_lanes()) k = key_range_wide(key, n, range);
 #endif
-#if defined(__SSE2__)
-    if (k == 0) k = key_range_pairs(key, n, range);
+#if defined(PLOT3D_LANES)
+    if (k == 0) k = key_range_lanes<Pair>(key, n, range);
 #endif
     for (; k < n; ++k) {
         const double value = key[k];
@@ -279,30 +265,28 @@ std::uint64_t word_of(const WordLayout& layout, double key, int k)
     return (layout.high - ordered_bits(key)) >> layout.dropped_bits << position_bits | static_cast<unsigned>(k);
 }
 
-#if defined(__SSE2__)
-// word_of for keys k and k + 1, positions in the lanes of position.  Each
-// lane's sign is spread over it from its high half's, shifted, twice.
-__m128i two_words(const double* key, __m128i high, __m128i dropped, __m128i position)
+#if defined(PLOT3D_LANES)
+// make_words for keys 0 .. k - 1, k the most whole groups of eight, a
+// register of words W at a time; returns k.  Each lane does word_of's
+// integer operations, the sign spread over a lane as 0 - (bits >> 63).
+template <typename W>
+int make_words_lanes(const WordLayout& layout, int n)
 {
-    const __m128i bits = _mm_castpd_si128(_mm_loadu_pd(key));
-    const __m128i negative = _mm_shuffle_epi32(_mm_srai_epi32(bits, 31), _MM_SHUFFLE(3, 3, 1, 1));
-    const __m128i ordered = _mm_xor_si128(bits, _mm_or_si128(negative, _mm_set1_epi64x(INT64_MIN)));
-    return _mm_or_si128(_mm_slli_epi64(_mm_srl_epi64(_mm_sub_epi64(high, ordered), dropped), position_bits), position);
-}
-
-// make_words for keys 0 .. k - 1, k the most whole groups of eight;
-// returns k.
-int make_words_pairs(const WordLayout& layout, int n)
-{
-    const __m128i high = _mm_set1_epi64x(static_cast<long long>(layout.high));
-    const __m128i dropped = _mm_cvtsi32_si128(layout.dropped_bits);
-    const __m128i two = _mm_set1_epi64x(2);
-    __m128i position = _mm_set_epi64x(1, 0);
+    constexpr int count = sizeof(W) / sizeof(std::uint64_t);
+    const W high = W{} + layout.high;
+    const W sign_bit = W{} + (std::uint64_t{1} << 63);
+    W position;
+    for (int l = 0; l < count; ++l) position[l] = static_cast<std::uint64_t>(l);
     int k = 0;
     for (; k + 8 <= n; k += 8) {
-        for (int h = k; h < k + 8; h += 2) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(unsorted_words + h), two_words(surface_grid.sort_key + h, high, dropped, position));
-            position = _mm_add_epi64(position, two);
+        for (int h = k; h < k + 8; h += count) {
+            W bits;
+            std::memcpy(&bits, surface_grid.sort_key + h, sizeof bits);
+            const W negative = W{} - (bits >> 63);
+            const W ordered = bits ^ (negative | sign_bit);
+            const W word = (high - ordered) >> layout.dropped_bits << position_bits | position;
+            std::memcpy(unsorted_words + h, &word, sizeof word);
+            position += count;
         }
     }
     return k;
@@ -310,31 +294,9 @@ int make_words_pairs(const WordLayout& layout, int n)
 #endif
 
 #if defined(PLOT3D_WIDE_LANES)
-// two_words four lanes at a time: the same operations, lane by lane.
-__attribute__((target("avx2"))) __m256i four_words(const double* key, __m256i high, __m128i dropped, __m256i position)
-{
-    const __m256i bits = _mm256_castpd_si256(_mm256_loadu_pd(key));
-    const __m256i negative = _mm256_shuffle_epi32(_mm256_srai_epi32(bits, 31), _MM_SHUFFLE(3, 3, 1, 1));
-    const __m256i ordered = _mm256_xor_si256(bits, _mm256_or_si256(negative, _mm256_set1_epi64x(INT64_MIN)));
-    return _mm256_or_si256(_mm256_slli_epi64(_mm256_srl_epi64(_mm256_sub_epi64(high, ordered), dropped), position_bits), position);
-}
-
-// make_words for keys 0 .. k - 1, k the most whole groups of eight;
-// returns k.
 __attribute__((target("avx2"), flatten)) int make_words_wide(const WordLayout& layout, int n)
 {
-    const __m256i high = _mm256_set1_epi64x(static_cast<long long>(layout.high));
-    const __m128i dropped = _mm_cvtsi32_si128(layout.dropped_bits);
-    const __m256i four = _mm256_set1_epi64x(4);
-    __m256i position = _mm256_set_epi64x(3, 2, 1, 0);
-    int k = 0;
-    for (; k + 8 <= n; k += 8) {
-        for (int h = k; h < k + 8; h += 4) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(unsorted_words + h), four_words(surface_grid.sort_key + h, high, dropped, position));
-            position = _mm256_add_epi64(position, four);
-        }
-    }
-    return k;
+    return make_words_lanes<QuadWords>(layout, n);
 }
 #endif
 
@@ -345,8 +307,8 @@ void make_words(const WordLayout& layout, int n)
 #if defined(PLOT3D_WIDE_LANES)
     if (use_wide_lanes()) k = make_words_wide(layout, n);
 #endif
-#if defined(__SSE2__)
-    if (k == 0) k = make_words_pairs(layout, n);
+#if defined(PLOT3D_LANES)
+    if (k == 0) k = make_words_lanes<PairWords>(layout, n);
 #endif
     for (; k < n; ++k) unsorted_words[k] = word_of(layout, surface_grid.sort_key[k], k);
 }
@@ -471,29 +433,26 @@ bool sort_and_gather(int n)
     return true;
 }
 
-#if defined(PLOT3D_WIDE_LANES)
-// strictly_descending for the neighbours ending at keys 1 .. m - 1, four
-// pairs at a time; returns m.
-__attribute__((target("avx2"))) int strictly_descending_wide(const double* key, int n, bool& descending)
+#if defined(PLOT3D_LANES)
+// strictly_descending for the neighbours ending at keys 1 .. m - 1, a
+// lane's worth of pairs at a time; returns m.  A pair is out of order
+// unless the first is greater, NaN on either side included.
+template <typename V>
+int strictly_descending_lanes(const double* key, int n, bool& descending)
 {
-    __m256d out_of_order = _mm256_setzero_pd();
+    using Bits = decltype(splat<V>(0.0) < splat<V>(0.0));
+    Bits in_order = ~Bits{};
     int m = 1;
-    for (; m + 4 <= n; m += 4)
-        out_of_order = _mm256_or_pd(out_of_order, _mm256_cmp_pd(_mm256_loadu_pd(key + m - 1), _mm256_loadu_pd(key + m), _CMP_NGT_UQ));
-    descending = _mm256_movemask_pd(out_of_order) == 0;
+    for (; m + lanes<V> <= n; m += lanes<V>) in_order &= load<V>(key + m - 1) > load<V>(key + m);
+    for (int l = 0; l < lanes<V>; ++l) descending &= in_order[l] != 0;
     return m;
 }
 #endif
 
-#if defined(__SSE2__)
-// The same, two pairs at a time.
-int strictly_descending_pairs(const double* key, int n, bool& descending)
+#if defined(PLOT3D_WIDE_LANES)
+__attribute__((target("avx2"), flatten)) int strictly_descending_wide(const double* key, int n, bool& descending)
 {
-    __m128d out_of_order = _mm_setzero_pd();
-    int m = 1;
-    for (; m + 2 <= n; m += 2) out_of_order = _mm_or_pd(out_of_order, _mm_cmpngt_pd(_mm_loadu_pd(key + m - 1), _mm_loadu_pd(key + m)));
-    descending = _mm_movemask_pd(out_of_order) == 0;
-    return m;
+    return strictly_descending_lanes<Quad>(key, n, descending);
 }
 #endif
 
@@ -505,8 +464,8 @@ bool strictly_descending(const double* key, int n)
 #if defined(PLOT3D_WIDE_LANES)
     if (use_wide_lanes()) m = strictly_descending_wide(key, n, descending);
 #endif
-#if defined(__SSE2__)
-    if (m == 1) m = strictly_descending_pairs(key, n, descending);
+#if defined(PLOT3D_LANES)
+    if (m == 1) m = strictly_descending_lanes<Pair>(key, n, descending);
 #endif
     for (; m < n; ++m) descending &= key[m - 1] > key[m];
     return descending;

@@ -27,6 +27,8 @@ void to_pixel(double h, double v, std::int16_t& x, std::int16_t& y);
 void shade_facet();
 void fill_facet();
 void outline_facet();
+// Grid point k's place in view space as corner c of the facet record.
+void load_corner(int c, int k);
 
 // Each grid point's pixel and each cell's grey for the view being drawn, by
 // index (a point is a corner of up to four cells, so each is worked out
@@ -50,7 +52,16 @@ bool draw_small_cell(int k);
 // no wider than 8 columns, has its corners on the screen and does not fold
 // over; false, nothing drawn, otherwise.
 bool draw_narrow_facet();
+// fill_facet's pixels for the facet record, for corners anywhere, worked
+// out in integers and written as rows; the canvas's colour, which
+// outline_facet sets after it, is left alone.
+void fill_facet_by_rows();
+// outline_facet's pixels for the facet record when every corner is on the
+// machine's screen, leaving the canvas's colour and position alone; false,
+// nothing drawn, otherwise.
+bool outline_facet_on_screen();
 // Every cell in painting order, each small one in one go and the others by
-// draw_narrow_facet or else fill_facet and outline_facet; the cell index of
-// the last, or -1 when there is none.
+// draw_narrow_facet or else fill_facet_by_rows and outline_facet_on_screen
+// (outline_facet where that refuses); the cell index of the last, or -1
+// when there is none.
 int paint_cells();

@@ -1,6 +1,8 @@
-// Lanes of doubles for the per-point passes of a view: two at a time with
-// SSE2, which every x86-64 processor has, and four at a time with AVX2
-// where the processor has it, chosen when the program runs.
+// Lanes of doubles for the per-point passes of a view, and of 16-bit
+// integers for describing cells: two (eight) at a time with SSE2, which
+// every x86-64 processor has, or WebAssembly's SIMD, and four (sixteen) at
+// a time with AVX2 where the processor has it, chosen when the program runs
+// (lane_tier).
 //
 // The passes are written once, as function templates over the lane type
 // (GCC's vector extensions: + - * / and comparisons act lane by lane, and
@@ -16,7 +18,6 @@
 #define PLOT3D_LANES 1
 #include <immintrin.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -31,25 +32,45 @@
 #define PLOT3D_MASKED_ROWS 1
 #endif
 
-// Tests clear it to try the two-lane ways, and the rows' writes without
-// masked stores, on a processor that has the wider ones.
-inline bool wide_lanes_allowed = true;
+// The instruction sets the fast ways are built for, narrowest first: two
+// lanes of doubles and eight of 16 bits with WebAssembly's SIMD (through
+// the SSE2 headers) or SSE2, which every x86-64 processor has; four and
+// sixteen with AVX2; and the small facets' rows written with AVX-512's
+// byte-masked stores, where AVX2 blends them.  Every fast step asks
+// lane_tier() which way to take, and nothing else does.
+enum class LaneTier { wasm_simd, sse2, avx2, avx512 };
 
-inline bool use_wide_lanes()
+// The widest tier the build and the processor offer.
+inline LaneTier best_lane_tier()
 {
-#if defined(PLOT3D_WIDE_LANES)
-    static const bool has_avx2 = __builtin_cpu_supports("avx2");
-    return has_avx2 && wide_lanes_allowed;
+#if defined(__wasm_simd128__)
+    return LaneTier::wasm_simd;
+#elif defined(PLOT3D_WIDE_LANES)
+    static const LaneTier best = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+                                     ? LaneTier::avx512
+                                     : __builtin_cpu_supports("avx2") ? LaneTier::avx2 : LaneTier::sse2;
+    return best;
 #else
-    return false;
+    return LaneTier::sse2;
 #endif
 }
+
+// The widest tier the program may take: tests lower it to try each tier
+// alone on a processor that has a wider one.
+inline LaneTier lane_tier_limit = LaneTier::avx512;
+
+inline LaneTier lane_tier()
+{
+    const LaneTier best = best_lane_tier();
+    return best < lane_tier_limit ? best : lane_tier_limit;
+}
+
+inline bool use_wide_lanes() { return lane_tier() >= LaneTier::avx2; }
 
 inline bool use_masked_rows()
 {
 #if defined(PLOT3D_MASKED_ROWS)
-    static const bool has_avx512bw = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-    return has_avx512bw && wide_lanes_allowed;
+    return lane_tier() >= LaneTier::avx512;
 #else
     return false;
 #endif
@@ -58,8 +79,11 @@ inline bool use_masked_rows()
 namespace {
 
 using Pair = __m128d;
+// Lanes of 64-bit words beside the doubles, as GCC's vector extensions.
+using PairWords = std::uint64_t __attribute__((vector_size(16)));
 #if defined(PLOT3D_WIDE_LANES)
 using Quad = __m256d;
+using QuadWords = std::uint64_t __attribute__((vector_size(32)));
 #endif
 
 template <typename V>
@@ -92,9 +116,11 @@ inline V splat(double value)
 template <typename V>
 inline V magnitude(V value)
 {
+    // The compiler's own bit cast: the WebAssembly build's library has no
+    // std::bit_cast.
     using Bits = decltype(value < value);
-    const Bits sign = std::bit_cast<Bits>(splat<V>(-0.0));
-    return std::bit_cast<V>(std::bit_cast<Bits>(value) & ~sign);
+    const Bits sign = __builtin_bit_cast(Bits, splat<V>(-0.0));
+    return __builtin_bit_cast(V, __builtin_bit_cast(Bits, value) & ~sign);
 }
 
 // truncate_to_int16's tests, lane by lane, still as reals: NaN to 0, below
@@ -112,8 +138,30 @@ inline V clamp_for_int16(V value)
 inline Pair square_root(Pair value) { return _mm_sqrt_pd(value); }
 
 // Lanes that clamp_for_int16 gave, truncated to 32-bit integers in the
-// low lanes.
-inline __m128i truncate_lanes(Pair value) { return _mm_cvttpd_epi32(value); }
+// low lanes.  WebAssembly's SSE2 header works the instruction out a lane
+// at a time through lrint; there the compiler's own conversion of each
+// lane, which truncates toward zero as the instruction does for every value
+// in the 32-bit range (and clamp_for_int16's are), takes its place.
+inline __m128i truncate_lanes(Pair value)
+{
+#if defined(__wasm_simd128__)
+    return _mm_setr_epi32(static_cast<int>(value[0]), static_cast<int>(value[1]), 0, 0);
+#else
+    return _mm_cvttpd_epi32(value);
+#endif
+}
+
+// Single-precision lanes in the 32-bit range truncated toward zero, for
+// WebAssembly as truncate_lanes.
+inline __m128i truncate_floats(__m128 value)
+{
+#if defined(__wasm_simd128__)
+    using Ints = int __attribute__((vector_size(16)));
+    return reinterpret_cast<__m128i>(__builtin_convertvector(value, Ints));
+#else
+    return _mm_cvttps_epi32(value);
+#endif
+}
 
 // Points k .. k + lanes - 1's columns and rows, clamped, into point_xy's
 // interleaved pairs at `to`.  The packing saturates, but every value is
@@ -154,6 +202,98 @@ __attribute__((target("avx2"))) inline void store_shades(std::int16_t* to, Quad 
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to), shades_of(truncate_lanes(value)));
 }
 #endif
+
+// Sixteen-bit lanes for describing cells side by side: eight in an SSE2
+// register, sixteen in an AVX2 one, each operation the same on every lane
+// (| and & are the compiler's own on either).  The unpacking works within
+// 128-bit halves.
+inline __m128i lane_min(__m128i a, __m128i b) { return _mm_min_epi16(a, b); }
+inline __m128i lane_max(__m128i a, __m128i b) { return _mm_max_epi16(a, b); }
+inline __m128i below(__m128i a, __m128i b) { return _mm_cmplt_epi16(a, b); }
+inline __m128i but_not(__m128i a, __m128i b) { return _mm_andnot_si128(b, a); }
+inline __m128i plus(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+inline __m128i minus(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
+inline __m128i times(__m128i a, __m128i b) { return _mm_mullo_epi16(a, b); }
+inline __m128i shifted_left(__m128i a, int bits) { return _mm_sll_epi16(a, _mm_cvtsi32_si128(bits)); }
+inline __m128i unpack_low16(__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); }
+inline __m128i unpack_high16(__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); }
+inline __m128i unpack_low32(__m128i a, __m128i b) { return _mm_unpacklo_epi32(a, b); }
+inline __m128i unpack_high32(__m128i a, __m128i b) { return _mm_unpackhi_epi32(a, b); }
+inline __m128i unpack_low64(__m128i a, __m128i b) { return _mm_unpacklo_epi64(a, b); }
+inline __m128i unpack_high64(__m128i a, __m128i b) { return _mm_unpackhi_epi64(a, b); }
+template <typename V>
+V every_lane(int value);
+template <>
+inline __m128i every_lane<__m128i>(int value) { return _mm_set1_epi16(static_cast<std::int16_t>(value)); }
+
+// Eight neighbouring grid points' columns and rows, from point_xy at p.
+inline void load_points(const std::int16_t* p, __m128i& x, __m128i& y)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    x = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    y = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+}
+
+#if defined(PLOT3D_WIDE_LANES)
+__attribute__((target("avx2"))) inline __m256i lane_min(__m256i a, __m256i b) { return _mm256_min_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i lane_max(__m256i a, __m256i b) { return _mm256_max_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i below(__m256i a, __m256i b) { return _mm256_cmpgt_epi16(b, a); }
+__attribute__((target("avx2"))) inline __m256i but_not(__m256i a, __m256i b) { return _mm256_andnot_si256(b, a); }
+__attribute__((target("avx2"))) inline __m256i plus(__m256i a, __m256i b) { return _mm256_add_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i minus(__m256i a, __m256i b) { return _mm256_sub_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i times(__m256i a, __m256i b) { return _mm256_mullo_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i shifted_left(__m256i a, int bits)
+{
+    return _mm256_sll_epi16(a, _mm_cvtsi32_si128(bits));
+}
+__attribute__((target("avx2"))) inline __m256i unpack_low16(__m256i a, __m256i b) { return _mm256_unpacklo_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_high16(__m256i a, __m256i b) { return _mm256_unpackhi_epi16(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_low32(__m256i a, __m256i b) { return _mm256_unpacklo_epi32(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_high32(__m256i a, __m256i b) { return _mm256_unpackhi_epi32(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_low64(__m256i a, __m256i b) { return _mm256_unpacklo_epi64(a, b); }
+__attribute__((target("avx2"))) inline __m256i unpack_high64(__m256i a, __m256i b) { return _mm256_unpackhi_epi64(a, b); }
+template <>
+__attribute__((target("avx2"))) inline __m256i every_lane<__m256i>(int value)
+{
+    return _mm256_set1_epi16(static_cast<std::int16_t>(value));
+}
+
+// Sixteen neighbouring grid points, from point_xy at p.  The packing works
+// within 128-bit halves, so the lanes hold points 0-3 and 8-11 in the low
+// half and 4-7 and 12-15 in the high one; every field of the cells has the
+// same order, and store_cells puts each cell in its place.
+__attribute__((target("avx2"))) inline void load_points(const std::int16_t* p, __m256i& x, __m256i& y)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
+    x = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16), _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
+    y = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16));
+}
+#endif
+
+// Eight fields of eight cells into eight cells of eight fields: cell c of
+// the lanes into out[c].  For each 128-bit half of the wider registers the
+// same, the unpacking working within halves.
+template <typename V>
+void transpose_fields(const V (&field)[8], V (&out)[8])
+{
+    V pair[8], quad[8];
+    for (int f = 0; f < 4; ++f) {
+        pair[2 * f] = unpack_low16(field[2 * f], field[2 * f + 1]);
+        pair[2 * f + 1] = unpack_high16(field[2 * f], field[2 * f + 1]);
+    }
+    for (int h = 0; h < 2; ++h) {
+        quad[4 * h] = unpack_low32(pair[4 * h], pair[4 * h + 2]);
+        quad[4 * h + 1] = unpack_high32(pair[4 * h], pair[4 * h + 2]);
+        quad[4 * h + 2] = unpack_low32(pair[4 * h + 1], pair[4 * h + 3]);
+        quad[4 * h + 3] = unpack_high32(pair[4 * h + 1], pair[4 * h + 3]);
+    }
+    for (int c = 0; c < 4; ++c) {
+        out[2 * c] = unpack_low64(quad[c], quad[4 + c]);
+        out[2 * c + 1] = unpack_high64(quad[c], quad[4 + c]);
+    }
+}
 
 } // namespace
 

@@ -5,6 +5,7 @@ ViewAngles view_angles;
 SurfaceGrid surface_grid;
 ViewExtents view_extents;
 ScreenFit screen_fit;
+GridHeights grid_heights;
 std::int16_t max_pixel_x;
 std::int16_t max_pixel_y;
 
@@ -15,6 +16,8 @@ void reset_plot_state()
     surface_grid = {};
     view_extents = {};
     screen_fit = {};
+    grid_heights.setup = {};
+    grid_heights.points = 0;
     max_pixel_x = 0;
     max_pixel_y = 0;
 }

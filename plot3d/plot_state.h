@@ -47,11 +47,22 @@ struct ScreenFit {
     double offset_y;
 };
 
+// The surface's height at every grid point, which the setup alone decides,
+// not the view: the first view of a setup works them out and every later
+// view of it takes them from here.  setup is the one they belong to;
+// points is 0 while there are none.
+struct GridHeights {
+    PlotSetup setup;
+    int points;
+    double z[8192];
+};
+
 extern PlotSetup plot_setup;
 extern ViewAngles view_angles;
 extern SurfaceGrid surface_grid;
 extern ViewExtents view_extents;
 extern ScreenFit screen_fit;
+extern GridHeights grid_heights;
 extern std::int16_t max_pixel_x;
 extern std::int16_t max_pixel_y;
 

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "plot3d/lanes.h"
+#include "plot3d/plain/plain_view.h"
 #include "plot3d/plot_state.h"
 #include "plot3d/surface.h"
 
@@ -257,6 +258,37 @@ void sample_surface()
     }
 }
 
+// Whether grid_heights holds the heights of this setup's grid: the same
+// bits in every field, so that the same grid coordinates follow.
+bool heights_are_for(const PlotSetup& setup)
+{
+    const PlotSetup& kept = grid_heights.setup;
+    return grid_heights.points == setup.x_divisions * setup.y_divisions && bits_of(kept.x_min) == bits_of(setup.x_min) &&
+           bits_of(kept.x_max) == bits_of(setup.x_max) && bits_of(kept.y_min) == bits_of(setup.y_min) &&
+           bits_of(kept.y_max) == bits_of(setup.y_max) && kept.x_divisions == setup.x_divisions &&
+           kept.y_divisions == setup.y_divisions;
+}
+
+static_assert(sizeof grid_heights.z == sizeof(double) * pass_capacity);
+
+// z at every point into surface_grid.depth: sampled for the first view of
+// a setup and kept, copied for every later one.  The grid's coordinates
+// are the setup's alone (running sums from its minimum by its step), and z
+// at a point is a function of them, so a kept z is the one that sampling
+// again would give.
+void heights_of_grid()
+{
+    const auto bytes = sizeof(double) * static_cast<std::size_t>(grid_points());
+    if (heights_are_for(plot_setup)) {
+        std::memcpy(surface_grid.depth, grid_heights.z, bytes);
+        return;
+    }
+    sample_surface();
+    std::memcpy(grid_heights.z, surface_grid.depth, bytes);
+    grid_heights.setup = plot_setup;
+    grid_heights.points = grid_points();
+}
+
 // ---------------------------------------------------------------------------
 // The view pass: every point's view coordinates from its x, y and z, and
 // the extents, a lane's worth of points at a time.
@@ -437,7 +469,7 @@ void evaluate_in_passes(const ViewTurn& turn, double x_step, double y_step)
         row_y[j] = y;
         y = y + y_step;
     }
-    sample_surface();
+    heights_of_grid();
 
     const ViewPoint point = to_view(turn, column_x[0], row_y[0], surface_grid.depth[0]);
     const ViewExtents first{point.depth, point.horiz, point.horiz, point.vert, point.vert};
@@ -465,6 +497,10 @@ void evaluate_in_passes(const ViewTurn& turn, double x_step, double y_step)
 
 void evaluate_grid()
 {
+    if (plot_setup.x_divisions <= 0 || plot_setup.y_divisions <= 0 || grid_points() > pass_capacity) {
+        plain_evaluate_grid();
+        return;
+    }
     const double deg_to_rad = std::atan(1.0) * 0.022222222222222223;
     ViewTurn turn;
     const double tilt = deg_to_rad * view_angles.tilt_deg;
@@ -476,32 +512,5 @@ void evaluate_grid()
 
     const double x_step = (plot_setup.x_max - plot_setup.x_min) / plot_setup.x_divisions;
     const double y_step = (plot_setup.y_max - plot_setup.y_min) / plot_setup.y_divisions;
-    if (plot_setup.x_divisions > 0 && plot_setup.y_divisions > 0 && grid_points() <= pass_capacity) {
-        evaluate_in_passes(turn, x_step, y_step);
-        return;
-    }
-
-    const ViewPoint first = to_view(turn, plot_setup.x_min, plot_setup.y_min, surface_z(plot_setup.x_min, plot_setup.y_min));
-    view_extents = {first.depth, first.horiz, first.horiz, first.vert, first.vert};
-
-    // Running sums, not x_min + i * x_step: the grid's coordinates are what
-    // repeated addition gives.
-    double x = plot_setup.x_min;
-    int k = 0;
-    for (int i = 0; i < plot_setup.x_divisions; ++i) {
-        double y = plot_setup.y_min;
-        for (int j = 0; j < plot_setup.y_divisions; ++j) {
-            const double z = surface_z(x, y);
-            surface_grid.sort_i[k] = static_cast<std::int16_t>(i);
-            surface_grid.sort_j[k] = static_cast<std::int16_t>(j);
-            const ViewPoint point = to_view(turn, x, y, z);
-            surface_grid.horiz[k] = point.horiz;
-            surface_grid.depth[k] = point.depth;
-            surface_grid.vert[k] = point.vert;
-            widen_extents(point);
-            y = y + y_step;
-            ++k;
-        }
-        x = x + x_step;
-    }
+    evaluate_in_passes(turn, x_step, y_step);
 }

@@ -63,10 +63,13 @@ set(web_link_options
 )
 
 # The programs' own sources, exactly as the native build compiles them.
-file(GLOB plot3d_sources CONFIGURE_DEPENDS ${src}/plot3d/*.cpp)
+file(GLOB plot3d_sources CONFIGURE_DEPENDS ${src}/plot3d/*.cpp ${src}/plot3d/plain/*.cpp)
 add_executable(plot3d ${plot3d_sources})
 target_link_libraries(plot3d PRIVATE pc_web)
-target_compile_options(plot3d PRIVATE -ffp-contract=off)
+# WebAssembly's SIMD, reached through emscripten's SSE2 headers, for the
+# plotter's two-lane ways.
+set(plot3d_compile_options -ffp-contract=off -msimd128 -msse2)
+target_compile_options(plot3d PRIVATE ${plot3d_compile_options})
 target_link_options(plot3d PRIVATE ${web_link_options})
 set_target_properties(plot3d PROPERTIES SUFFIX .js)
 
@@ -90,9 +93,10 @@ get_filename_component(web_bench_dir ${WEB_OUTPUT_DIR} DIRECTORY)
 set(web_bench_dir ${web_bench_dir}/web-bench)
 add_executable(view_timing ${src}/bench/view_timing.cpp)
 target_link_libraries(view_timing PRIVATE pc_web)
-target_sources(view_timing PRIVATE ${src}/plot3d/depth_sort.cpp ${src}/plot3d/facets.cpp ${src}/plot3d/perspective.cpp
-  ${src}/plot3d/plot_state.cpp ${src}/plot3d/screen_fit.cpp ${src}/plot3d/services.cpp ${src}/plot3d/small_facets.cpp ${src}/plot3d/surface.cpp)
-target_compile_options(view_timing PRIVATE -ffp-contract=off)
+set(view_sources ${plot3d_sources})
+list(FILTER view_sources EXCLUDE REGEX "/plot3d/main(_loop)?\\.cpp$")
+target_sources(view_timing PRIVATE ${view_sources})
+target_compile_options(view_timing PRIVATE ${plot3d_compile_options})
 target_link_options(view_timing PRIVATE ${web_link_options})
 set_target_properties(view_timing PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${web_bench_dir})
 add_custom_command(

@@ -11,11 +11,19 @@ void plain_evaluate_grid()
 {
     const double deg_to_rad = std::atan(1.0) * 0.022222222222222223;
     const double tilt = deg_to_rad * view_angles.tilt_deg;
-    const double cos_tilt = std::cos(tilt), sin_tilt = std::sin(tilt);
+    const double cos_tilt = std::cos(tilt);
+    const double sin_tilt = std::sin(tilt);
     const double rotation = view_angles.rotation_deg * deg_to_rad;
     const double cos_rot = std::cos(rotation), sin_rot = std::sin(rotation);
     const double x_step = (plot_setup.x_max - plot_setup.x_min) / plot_setup.x_divisions;
     const double y_step = (plot_setup.y_max - plot_setup.y_min) / plot_setup.y_divisions;
+    {
+        const double x = plot_setup.x_min, y = plot_setup.y_min, z = surface_z(x, y);
+        const double rotated_x = x * cos_rot + y * sin_rot;
+        const double horiz = y * cos_rot - x * sin_rot;
+        const double vert = z * cos_tilt - rotated_x * sin_tilt;
+        view_extents = {rotated_x * cos_tilt + z * sin_tilt, horiz, horiz, vert, vert};
+    }
     double x = plot_setup.x_min;
     int k = 0;
     for (int i = 0; i < plot_setup.x_divisions; ++i) {
@@ -26,7 +34,6 @@ void plain_evaluate_grid()
             const double horiz = y * cos_rot - x * sin_rot;
             const double depth = rotated_x * cos_tilt + z * sin_tilt;
             const double vert = z * cos_tilt - rotated_x * sin_tilt;
-            if (k == 0) view_extents = {depth, horiz, horiz, vert, vert};
             surface_grid.sort_i[k] = static_cast<std::int16_t>(i);
             surface_grid.sort_j[k] = static_cast<std::int16_t>(j);
             surface_grid.horiz[k] = horiz;

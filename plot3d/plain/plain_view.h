@@ -1,6 +1,7 @@
-// The phases of a view written the plain way, one step at a time, as the
-// oracle that the tests hold the program's faster phases to and the
-// yardstick that the benchmarks time them against.  Each gives exactly the
+// The phases of a view written the plain way, one step at a time: the way
+// the faster phases fall back to where theirs does not apply, the oracle
+// that the tests hold them to, and the yardstick that the benchmarks time
+// them against.  Each gives exactly the
 // arrays, extents and screen of its phase in plot_state.h.
 #pragma once
 

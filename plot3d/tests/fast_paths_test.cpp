@@ -53,19 +53,39 @@ void point_at(GridStorage& storage)
     return ::testing::AssertionSuccess();
 }
 
-// A suite's cases twice: four lanes at a time where the processor has
-// AVX2, and two at a time.
-class LanesTest : public testing::TestWithParam<bool> {
+// A suite's cases at each tier of lanes alone: two lanes at a time (SSE2),
+// four (AVX2, the small facets' rows blended as a processor without
+// AVX-512 writes them), and with AVX-512's masked rows; a tier the
+// processor lacks is skipped.
+class LanesTest : public testing::TestWithParam<LaneTier> {
 protected:
     void SetUp() override
     {
-        wide_lanes_allowed = GetParam();
-        if (GetParam() && !use_wide_lanes()) GTEST_SKIP() << "no AVX2 here";
+        if (!take_tier(GetParam())) GTEST_SKIP() << "this processor lacks the tier";
     }
-    void TearDown() override { wide_lanes_allowed = true; }
+    void TearDown() override { lane_tier_limit = LaneTier::avx512; }
+
+public:
+    // The program kept to the tier; false when the processor lacks it.
+    static bool take_tier(LaneTier tier)
+    {
+        lane_tier_limit = tier;
+        return lane_tier() == tier;
+    }
 };
 
-std::string lanes_name(const testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Pairs"; }
+const auto every_tier = testing::Values(LaneTier::sse2, LaneTier::avx2, LaneTier::avx512);
+
+std::string tier_name(const testing::TestParamInfo<LaneTier>& info)
+{
+    switch (info.param) {
+    case LaneTier::wasm_simd: return "WasmSimd";
+    case LaneTier::sse2: return "SSE2";
+    case LaneTier::avx2: return "AVX2";
+    case LaneTier::avx512: return "AVX512";
+    }
+    return "Unknown";
+}
 
 // ---------------------------------------------------------------------------
 // The sort.
@@ -115,7 +135,7 @@ void load_keys(GridStorage& storage, const std::vector<double>& keys)
 
 class FastSort : public LanesTest {};
 
-INSTANTIATE_TEST_SUITE_P(Lanes, FastSort, testing::Values(true, false), lanes_name);
+INSTANTIATE_TEST_SUITE_P(Tiers, FastSort, every_tier, tier_name);
 
 TEST_P(FastSort, GivesTheHeapSortsArraysForEveryKindOfKeys)
 {
@@ -234,12 +254,9 @@ ViewAngles random_angles(std::mt19937_64& random)
     return {pick(), pick()};
 }
 
-// Each case twice: four lanes at a time where the processor has AVX2 (and
-// the small facets' rows by masked stores where it has AVX-512), and two
-// at a time.
 class FastView : public LanesTest {};
 
-INSTANTIATE_TEST_SUITE_P(Lanes, FastView, testing::Values(true, false), lanes_name);
+INSTANTIATE_TEST_SUITE_P(Tiers, FastView, every_tier, tier_name);
 
 TEST_P(FastView, DrawsEveryRandomViewAsThePlainPhasesDo)
 {
@@ -254,6 +271,43 @@ TEST_P(FastView, DrawsEveryRandomViewAsThePlainPhasesDo)
         DrawnView plain, ours;
         set_up_view(ours.grid, setup, angles);
         set_up_view(plain.grid, setup, angles);
+        ASSERT_TRUE(same_phase(plain, ours, plain_evaluate_grid, evaluate_grid));
+        ASSERT_TRUE(same_phase(plain, ours, plain_adjust_perspective, adjust_perspective));
+        ASSERT_TRUE(same_phase(plain, ours, plain_sort_by_distance, sort_by_distance));
+        ASSERT_TRUE(same_phase(plain, ours, set_up_display, set_up_display));
+        ASSERT_TRUE(same_phase(plain, ours, plain_draw_facets, draw_facets));
+    }
+    pc::set_machine(nullptr);
+}
+
+TEST_P(FastView, LaterViewsOfARunAreThePlainOnesWhenTheSetupChangesOrNot)
+{
+    // Views one after another with no reset between, as a run draws them:
+    // mostly new angles on the same setup, sometimes a setup that differs
+    // in one field alone (a zero's sign among them), whose heights must not
+    // be the last setup's.
+    std::mt19937_64 random(77);
+    PlotSetup setup = random_setup(random);
+    DrawnView plain, ours;
+    set_up_view(ours.grid, setup, random_angles(random));
+    for (int view = 0; view < 600; ++view) {
+        switch (random() % 8) {
+        case 0: setup = random_setup(random); break;
+        case 1: setup.x_min = setup.x_min == 0.0 ? -0.0 : std::nextafter(setup.x_min, inf); break;
+        case 2: setup.y_max = -setup.y_max; break;
+        case 3: std::swap(setup.x_divisions, setup.y_divisions); break;
+        case 4: std::swap(setup.x_min, setup.y_min); break;
+        default: break;
+        }
+        SCOPED_TRACE(::testing::Message() << "view " << view);
+        const auto n = static_cast<std::size_t>(setup.x_divisions * setup.y_divisions);
+        for (GridStorage* storage : {&plain.grid, &ours.grid}) {
+            for (auto* reals : {&storage->depth, &storage->sort_key, &storage->horiz, &storage->vert}) reals->assign(n, 0);
+            storage->sort_i.assign(n, 0);
+            storage->sort_j.assign(n, 0);
+        }
+        plot_setup = setup;
+        view_angles = random_angles(random);
         ASSERT_TRUE(same_phase(plain, ours, plain_evaluate_grid, evaluate_grid));
         ASSERT_TRUE(same_phase(plain, ours, plain_adjust_perspective, adjust_perspective));
         ASSERT_TRUE(same_phase(plain, ours, plain_sort_by_distance, sort_by_distance));
@@ -365,21 +419,19 @@ protected:
     std::array<std::uint8_t, pc::screen_bytes> pattern;
 };
 
-// The small facets' rows written with masked stores where the processor
-// has them, and without.
-class SmallFacetRows : public SmallFacets, public testing::WithParamInterface<bool> {
+// The small facets at each tier alone: described eight or sixteen at a
+// time, their rows blended or written by masked stores.
+class SmallFacetRows : public SmallFacets, public testing::WithParamInterface<LaneTier> {
 protected:
     void SetUp() override
     {
         SmallFacets::SetUp();
-        wide_lanes_allowed = GetParam();
-        if (GetParam() && !use_masked_rows()) GTEST_SKIP() << "no masked stores here";
+        if (!LanesTest::take_tier(GetParam())) GTEST_SKIP() << "this processor lacks the tier";
     }
-    void TearDown() override { wide_lanes_allowed = true; }
+    void TearDown() override { lane_tier_limit = LaneTier::avx512; }
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, SmallFacetRows, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Masked" : "Blended"; });
+INSTANTIATE_TEST_SUITE_P(Tiers, SmallFacetRows, every_tier, tier_name);
 
 TEST_P(SmallFacetRows, EveryFacetOfABoxOfFourDrawsAsThePlainRoutines)
 {
@@ -509,6 +561,63 @@ TEST_P(SmallFacetRows, NarrowFacetsOfAnyHeightDrawAsThePlainRoutines)
     }
     EXPECT_GT(drawn, 5000);
     EXPECT_GT(refused, 1000);
+}
+
+TEST_F(SmallFacets, FacetsOfAnySizeAndPlaceFillAndOutlineAsThePlainRoutines)
+{
+    // Wide, tall, folded and off the screen, corners out to the ends of
+    // the 16-bit range, on the machine's screen and on smaller program
+    // screens; filled with their outlines, as the views draw them, and the
+    // outlines alone, compared on the whole screen.
+    std::mt19937_64 random(21);
+    std::uint8_t* memory = test.machine().screen().memory();
+    int outlined = 0;
+    const int spreads[] = {2, 12, 40, 330, 700, 66000};
+    for (int round = 0; round < 6000; ++round) {
+        const int spread = spreads[round % std::size(spreads)];
+        max_pixel_x = round % 5 == 0 ? static_cast<std::int16_t>(random() % 320) : 319;
+        max_pixel_y = round % 7 == 0 ? static_cast<std::int16_t>(random() % 200) : 199;
+        const int centre_x = static_cast<int>(random() % 400) - 40, centre_y = static_cast<int>(random() % 280) - 40;
+        for (int c = 0; c < 4; ++c) {
+            const auto place = [&](int centre) {
+                const long value = centre + static_cast<long>(random() % static_cast<unsigned>(spread)) - spread / 2;
+                return static_cast<std::int16_t>(std::clamp(value, -32768L, 32767L));
+            };
+            facet.corner_x[c] = place(centre_x);
+            facet.corner_y[c] = place(centre_y);
+        }
+        facet.shade = static_cast<std::int16_t>(random() % 64);
+        const Facet corners = facet;
+        std::copy(pattern.begin(), pattern.end(), memory);
+        fill_facet_by_rows();
+        outline_facet();
+        const std::vector<std::uint8_t> ours(memory, memory + pc::screen_bytes);
+        std::copy(pattern.begin(), pattern.end(), memory);
+        facet = corners;
+        fill_facet();
+        outline_facet();
+        const std::vector<std::uint8_t> plain(memory, memory + pc::screen_bytes);
+        const auto where = [&] {
+            return ::testing::Message() << "round " << round << ": " << corners.corner_x[0] << "," << corners.corner_y[0]
+                                        << " " << corners.corner_x[1] << "," << corners.corner_y[1] << " "
+                                        << corners.corner_x[2] << "," << corners.corner_y[2] << " "
+                                        << corners.corner_x[3] << "," << corners.corner_y[3];
+        };
+        ASSERT_EQ(ours, plain) << where();
+        // The outline alone, where the corners allow it.
+        std::copy(pattern.begin(), pattern.end(), memory);
+        facet = corners;
+        if (!outline_facet_on_screen()) {
+            EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), memory)) << "a refused outline draws nothing";
+            continue;
+        }
+        const std::vector<std::uint8_t> outline(memory, memory + pc::screen_bytes);
+        std::copy(pattern.begin(), pattern.end(), memory);
+        outline_facet();
+        ASSERT_EQ(outline, std::vector<std::uint8_t>(memory, memory + pc::screen_bytes)) << where();
+        ++outlined;
+    }
+    EXPECT_GT(outlined, 1000);
 }
 
 TEST_F(SmallFacets, OnlyTheProgramsScreenCounts)

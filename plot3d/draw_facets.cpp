@@ -1,0 +1,798 @@
+// The last phase of a view the fast way: every point's pixel and every
+// cell's shade first, then the cells in painting order.  A facet within a
+// box of 8 x 8 pixels with every corner on the screen, which make nearly
+// all of a view, is drawn in one go as a mask of its pixels from the edge
+// tables (edge_masks.h) and its description (small_cells.h); one no wider
+// than 8 columns, four rows at a time; every other fills its rows in
+// integers.  docs/fast-paths.md lists each step beside its plain oracle.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "plot3d/facets.h"
+#include "plot3d/lanes.h"
+#include "plot3d/plot_state.h"
+#include "plot3d/services.h"
+#include "plot3d/small_cells.h"
+
+#if defined(__SSE2__)
+namespace {
+
+// A row of the box at, 16 bytes, with the bytes that lit selects in colour.
+inline void write_box_row(std::uint8_t* at, __m128i lit, __m128i colour)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_andnot_si128(lit, bytes), _mm_and_si128(lit, colour)));
+}
+
+// Rows of the box written in colour at the columns whose bits are set in
+// the low `rows` of four 16-bit lanes: by byte-masked stores with AVX-512,
+// which write only those bytes, else by a blend of 16 bytes a row.
+template <bool masked>
+inline void write_four_rows(std::uint8_t* at, __m128i bits, int rows, __m128i colour);
+
+template <>
+inline void write_four_rows<false>(std::uint8_t* at, __m128i bits, int rows, __m128i colour)
+{
+    // A row's lane is spread first over 4 bytes a byte, then 8, so that
+    // byte c holds the byte of the lane with bit c % 8 for column c.  The
+    // stores write all 16 bytes, as they were where no bit is set.
+    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i bytes = _mm_unpacklo_epi8(bits, bits);
+    const __m128i first_two = _mm_unpacklo_epi16(bytes, bytes);
+    const __m128i last_two = _mm_unpackhi_epi16(bytes, bytes);
+    const __m128i spread[4] = {_mm_unpacklo_epi32(first_two, first_two), _mm_unpackhi_epi32(first_two, first_two),
+                               _mm_unpacklo_epi32(last_two, last_two), _mm_unpackhi_epi32(last_two, last_two)};
+    for (int row = 0; row < rows; ++row, at += pc::screen_width)
+        write_box_row(at, _mm_cmpeq_epi8(_mm_and_si128(spread[row], bit), bit), colour);
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+template <>
+__attribute__((target("avx512bw,avx512vl"))) inline void write_four_rows<true>(std::uint8_t* at, __m128i bits, int rows,
+                                                                               __m128i colour)
+{
+    alignas(16) std::uint16_t row_bits[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(row_bits), bits);
+    for (int row = 0; row < rows; ++row, at += pc::screen_width) _mm_mask_storeu_epi8(at, row_bits[row], colour);
+}
+#endif
+
+// A small facet drawn as fill_facet and outline_facet draw it.
+//
+// Both draw only in the facet's shade, so the facet's pixels are the union
+// of theirs: one mask, then one masked write of 16 bytes a row.
+//
+// The outline is four lines from the table, which the canvas's line routine
+// drew itself; with both ends on the screen that routine's pixels depend on
+// the runs alone.
+//
+// The fill is fill_facet's rows and crossings.  A crossing there is
+// trunc(fl(fl(p / rise) + x0)), p = run * (row - y0) exact: p / rise is a
+// whole number, exact, or lies at least 1/|rise| >= 1/7 from one, far beyond
+// what two roundings of numbers below 512 can move it, and it lies between
+// the edge's end columns, both >= 0; so the crossing is x0 + floor(p / rise),
+// the column of the edge's exact crossing, whichever corner it starts from.
+// A row is crossed by an even number of edges (low < row <= high says the
+// edge crosses the line half a row above, and a closed path crosses a line
+// through no corner an even number of times), and by no more than two
+// unless the four rises alternate in sign: only then can the path turn up
+// and down more than once.  Such a folded facet goes the plain way.  On a
+// row that edges a and b cross, at columns ca <= cb, right_a ^ right_b is
+// columns ca..cb - 1, and with the crossings themselves that is the span
+// fill_facet draws from ca to cb; on other rows every edge's right is 0.
+// With the corners on the screen no clip of fill_facet or of the canvas
+// takes effect.
+template <bool masked>
+inline void draw_described(const SmallCell& cell, std::int16_t shade)
+{
+    const auto* masks = reinterpret_cast<const std::uint8_t*>(edge_masks);
+    __m128i crossed = _mm_setzero_si128(), outline = _mm_setzero_si128();
+    for (int e = 0; e < 4; ++e) {
+        const std::uint8_t* right = masks + cell.mask_at[e];
+        const __m128i across = _mm_cvtsi32_si128((cell.across >> (4 * e)) & 15);
+        crossed = _mm_xor_si128(crossed, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)), across));
+        outline = _mm_or_si128(outline, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + 32)), across));
+    }
+    const __m128i mask = _mm_or_si128(crossed, outline);
+
+    // The box's rows with the mask's bits in the facet's shade: the first
+    // four always (the mask is 0 below the facet), and the other four when
+    // the facet reaches them.
+    const __m128i colour = _mm_set1_epi8(static_cast<char>(shade));
+    std::uint8_t* at = screen_memory() + cell.start;
+    write_four_rows<masked>(at, mask, 4, colour);
+    if (cell.last_row >= 4) write_four_rows<masked>(at + 4 * pc::screen_width, _mm_unpackhi_epi64(mask, mask), 4, colour);
+}
+
+// 2^v in each lane, for v from 0 to 30: the single-precision number with
+// exponent v, truncated.
+inline __m128i powers_of_two(__m128i v)
+{
+    return truncate_floats(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(v, _mm_set1_epi32(127)), 23)));
+}
+
+// a where a lane of select is all ones, else b.
+inline __m128i pick(__m128i select, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(select, a), _mm_andnot_si128(select, b)); }
+
+// The pixels of a facet no wider than 8 columns but of any height, with its
+// corners on the screen, unfolded: fill_facet's spans and outline_facet's
+// lines, four rows at a time, each row as 16 bits from the box's left
+// column.  Both draw in the facet's shade only, so their union is the
+// facet's pixels.
+//
+// The fill: a crossing is x0 + floor(p / rise) with p = run * (row - y0),
+// as for the small facets (|p| < 7 * 200, |rise| < 200).  In single
+// precision p is exact, p / rise is rounded by less than 1.4e3 * 2^-24 <
+// 1e-4, and adding x0 (below 512) rounds by less than 2^-15; a quotient
+// that is not whole lies at least 1/|rise| > 5e-3 from a whole number, and
+// a whole one is exact, so the truncation of the sum, which is >= 0, is the
+// crossing.  Without a fold each row between the top and bottom corner is
+// crossed by two edges, and the span runs from the smaller crossing to the
+// larger.
+//
+// The outline: an edge that rises or falls 7 rows or fewer is a line of
+// the small facets' table (its outline mask, whose crossing bits are ends
+// of the fill's spans).  A longer one has dy > dx, and the canvas's line
+// routine steps it one row at a time: s steps from its first corner its
+// error term, starting at h = dy / 2, has gone below 0 m times and been
+// put back by dy each time, which keeps it in 0 .. dy - 1; so m is the
+// least that keeps h - s dx + m dy >= 0, m = ceil((s dx - h) / dy) =
+// floor(N / dy) with N = s dx - h + dy - 1, which is >= 0 and below 1,600;
+// the pixel is m columns on from x0 towards the other corner.  N / dy is
+// found in single precision as the crossings are, with the same margins.
+template <bool masked>
+void draw_tall(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+{
+    __m128 x0[4], y0[4], run[4], rise[4], low[4], high[4];
+    // The long edges: their steps towards the other corner's column, dx,
+    // dy, and N at s = 0.
+    __m128 toward[4], dx[4], dy[4], n_start[4];
+    int long_edges[4], long_count = 0;
+    // The short ones: their outline masks, top rows and columns from the
+    // box's left.
+    const std::uint16_t* short_outline[4];
+    int short_top[4], short_shift[4], short_count = 0;
+    for (int e = 0; e < 4; ++e) {
+        const int f = (e + 1) % 4;
+        const int run_e = x[f] - x[e], rise_e = y[f] - y[e];
+        const int upper = y[e] < y[f] ? y[e] : y[f];
+        x0[e] = _mm_set1_ps(static_cast<float>(x[e]));
+        y0[e] = _mm_set1_ps(static_cast<float>(y[e]));
+        run[e] = _mm_set1_ps(static_cast<float>(run_e));
+        rise[e] = _mm_set1_ps(static_cast<float>(rise_e));
+        low[e] = _mm_set1_ps(static_cast<float>(upper));
+        high[e] = _mm_set1_ps(static_cast<float>(y[e] < y[f] ? y[f] : y[e]));
+        const int height = rise_e < 0 ? -rise_e : rise_e;
+        if (height <= max_run) {
+            short_outline[short_count] = edge_masks[(run_e + max_run) * runs + rise_e + max_run].outline;
+            short_top[short_count] = upper;
+            short_shift[short_count++] = (x[e] < x[f] ? x[e] : x[f]) - left;
+            continue;
+        }
+        toward[long_count] = _mm_set1_ps(run_e < 0 ? -1.0f : 1.0f);
+        dx[long_count] = _mm_set1_ps(static_cast<float>(run_e < 0 ? -run_e : run_e));
+        dy[long_count] = _mm_set1_ps(static_cast<float>(height));
+        n_start[long_count] = _mm_set1_ps(static_cast<float>(height - 1 - height / 2));
+        long_edges[long_count++] = e;
+    }
+    // Far beyond any column, and still an int when truncated.
+    const __m128 none_from = _mm_set1_ps(1000.0f), none_to = _mm_set1_ps(-1000.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
+    const __m128i origin = _mm_set1_epi32(left);
+    // Column 16 is past the box: its bit is dropped when the rows are
+    // packed into 16 bits.
+    const __m128i past_box = _mm_set1_epi32(16), before_box = _mm_set1_epi32(-1), one = _mm_set1_epi32(1);
+    std::uint8_t* screen = screen_memory();
+    for (int first = min_y; first <= max_y; first += 4) {
+        const __m128 row = _mm_add_ps(_mm_set1_ps(static_cast<float>(first)), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f));
+        __m128 from = none_from, to = none_to;
+        for (int e = 0; e < 4; ++e) {
+            // A rise of 0 crosses no row; its quotient, inf or NaN, is not kept.
+            const __m128 crossing = _mm_add_ps(x0[e], _mm_div_ps(_mm_mul_ps(run[e], _mm_sub_ps(row, y0[e])), rise[e]));
+            const __m128 crosses = _mm_and_ps(_mm_cmplt_ps(low[e], row), _mm_cmple_ps(row, high[e]));
+            from = _mm_min_ps(from, _mm_or_ps(_mm_and_ps(crosses, crossing), _mm_andnot_ps(crosses, none_from)));
+            to = _mm_max_ps(to, _mm_or_ps(_mm_and_ps(crosses, crossing), _mm_andnot_ps(crosses, none_to)));
+        }
+        // The span's columns from..to as bits 2^(to + 1) - 2^from; a row
+        // that no edge crosses has from past the box and to before it.
+        __m128i span_from = _mm_sub_epi32(truncate_floats(from), origin);
+        __m128i span_to = _mm_sub_epi32(truncate_floats(to), origin);
+        span_from = pick(_mm_cmpgt_epi32(span_from, past_box), past_box, span_from);
+        span_to = pick(_mm_cmplt_epi32(span_to, before_box), before_box, span_to);
+        const __m128i past_to = _mm_add_epi32(span_to, one);
+        __m128i bits = _mm_and_si128(_mm_cmpgt_epi32(past_to, span_from),
+                                     _mm_sub_epi32(powers_of_two(past_to), powers_of_two(span_from)));
+        for (int l = 0; l < long_count; ++l) {
+            const int e = long_edges[l];
+            const __m128 steps = _mm_andnot_ps(sign, _mm_sub_ps(row, y0[e]));
+            const __m128 m = _mm_div_ps(_mm_add_ps(_mm_mul_ps(steps, dx[l]), n_start[l]), dy[l]);
+            const __m128i column = _mm_sub_epi32(
+                truncate_floats(_mm_add_ps(x0[e], _mm_mul_ps(toward[l], _mm_cvtepi32_ps(truncate_floats(m))))), origin);
+            const __m128i on_edge = _mm_castps_si128(_mm_and_ps(_mm_cmple_ps(low[e], row), _mm_cmple_ps(row, high[e])));
+            bits = _mm_or_si128(bits, powers_of_two(pick(on_edge, column, past_box)));
+        }
+        for (int t = 0; t < short_count; ++t) {
+            // The four rows from the edge's row first - top, which may lie
+            // before its first (the zeros before the mask) or past its last
+            // (the zeros that begin the next edge's masks, or the table's
+            // last entry of zeros).
+            const int line_row = first - short_top[t];
+            if (line_row < -3 || line_row >= box_size) continue;
+            const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(short_outline[t] + line_row));
+            bits = _mm_or_si128(bits, _mm_sll_epi32(_mm_unpacklo_epi16(four, _mm_setzero_si128()), _mm_cvtsi32_si128(short_shift[t])));
+        }
+        // Each row's low 16 bits, sign-extended so that the packing keeps
+        // them.
+        const __m128i row_bits = _mm_srai_epi32(_mm_slli_epi32(bits, 16), 16);
+        const int rows = max_y - first < 3 ? max_y - first + 1 : 4;
+        write_four_rows<masked>(screen + first * pc::screen_width + left, _mm_packs_epi32(row_bits, row_bits), rows, colour);
+    }
+}
+
+} // namespace
+#endif
+
+#if defined(__SSE2__)
+namespace {
+
+// draw_tall for the facet record, when it is no wider than 8 columns, has
+// its corners on the screen and does not fold.
+template <bool masked>
+bool draw_narrow_with()
+{
+    int x[4], y[4];
+    facet_corners(x, y);
+    const CornerBounds b = bounds_of(x, y);
+    if (!narrow_on_screen(b) || folds(y)) return false;
+    if (!tables_ready) prepare_tables();
+    draw_tall<masked>(x, y, b.min_y, b.max_y, box_left(b.min_x));
+    mark_screen_changed();
+    return true;
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+__attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_narrow_masked() { return draw_narrow_with<true>(); }
+#endif
+
+} // namespace
+#endif
+
+bool draw_narrow_facet()
+{
+#if defined(PLOT3D_MASKED_ROWS)
+    if (use_masked_rows()) return draw_narrow_masked();
+#endif
+#if defined(__SSE2__)
+    return draw_narrow_with<false>();
+#else
+    return false;
+#endif
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+namespace {
+__attribute__((target("avx512bw,avx512vl"), flatten)) void draw_described_masked(const SmallCell& cell, std::int16_t shade)
+{
+    draw_described<true>(cell, shade);
+}
+} // namespace
+#endif
+
+bool draw_small_facet()
+{
+#if defined(__SSE2__)
+    int x[4], y[4];
+    facet_corners(x, y);
+    const SmallCell cell = describe(x, y);
+    if (!cell.small) return false;
+    if (!tables_ready) prepare_tables();
+#if defined(PLOT3D_MASKED_ROWS)
+    if (use_masked_rows()) {
+        draw_described_masked(cell, facet.shade);
+        return true;
+    }
+#endif
+    draw_described<false>(cell, facet.shade);
+    return true;
+#else
+    return false;
+#endif
+}
+
+namespace {
+
+// fill_facet's rows, each edge's crossings worked out row after row in
+// integers: edge e's crossing on row y is fill_facet's
+// trunc(fl(fl(p / rise) + x0)), p = run (y - y0), and that is the exact
+// trunc((x0 rise + p) / rise), integer division toward zero, for any
+// 16-bit corners.  Proof: on a row the edge crosses, rise != 0 and
+// (y - y0) / rise lies in 0..1, so |p| < 2^32 is exact as a real and
+// |p / rise| <= |run| < 2^16; the division rounds by at most 2^-37, and
+// the sum, which lies between the edge's end columns (|sum| < 2^16), by at
+// most 2^-37 more.  The exact value v = x0 + p / rise is N / rise for a
+// whole N.  When v is whole so is p / rise, exact with its 16 bits, and
+// the sum is exact.  Otherwise v lies at least 1 / |rise| > 2^-16 from
+// every whole number, much more than the two roundings move it, so the
+// computed sum lies strictly between the same two whole numbers as v, 0
+// being one of them when they straddle it: the same truncation.
+//
+// The truncated quotient is carried from row to row as a floor quotient q
+// and a remainder r in 0 .. |rise| - 1 of N |rise| / rise by |rise|, which
+// grow by run |rise| / rise each row; the truncation is q, or q + 1 when q
+// is negative and r is not 0.
+//
+// Spans are the pairs of crossings in edge order as fill_facet pairs them,
+// clipped as draw_span and the canvas clip them (rows past the machine's
+// screen draw nothing there), and written as rows of the screen.
+struct EdgeStep {
+    std::int64_t q, r, step_q, step_r, d;
+};
+
+inline EdgeStep start_edge(std::int64_t numerator, std::int64_t rise, std::int64_t run)
+{
+    const std::int64_t d = rise < 0 ? -rise : rise;
+    const std::int64_t n = rise < 0 ? -numerator : numerator;
+    const std::int64_t step = rise < 0 ? -run : run;
+    // In 32 bits where the dividend fits, as it does but for corners far
+    // off the screen: the narrower division is the quicker.
+    auto floor_div = [](std::int64_t a, std::int64_t b, std::int64_t& rem) {
+        std::int64_t q;
+        if (a == static_cast<std::int32_t>(a)) {
+            q = static_cast<std::int32_t>(a) / static_cast<std::int32_t>(b);
+            rem = static_cast<std::int32_t>(a) % static_cast<std::int32_t>(b);
+        } else {
+            q = a / b;
+            rem = a % b;
+        }
+        if (rem < 0) {
+            rem += b;
+            --q;
+        }
+        return q;
+    };
+    EdgeStep e{};
+    e.d = d;
+    e.q = floor_div(n, d, e.r);
+    e.step_q = floor_div(step, d, e.step_r);
+    return e;
+}
+
+} // namespace
+
+namespace {
+
+// Edge e's crossings on rows from .. to, given to at(row, column) in turn.
+// Columns from .. to of a screen row, clipped to 0 .. right_limit; false
+// when nothing is left.  Written in overlapping stores of 16, 8 or 4 bytes
+// (a string instruction's start-up costs more than a short span), a span
+// of up to three pixels, as most rows of slivers are, in three writes that
+// repeat its end.
+inline bool write_span(std::uint8_t* row, int from, int to, int right_limit, std::uint8_t colour)
+{
+    from = from < 0 ? 0 : from;
+    to = to > right_limit ? right_limit : to;
+    if (from > to) return false;
+    std::uint8_t* const at = row + from;
+    const int length = to - from + 1;
+#if defined(__SSE2__)
+    // Up to 16 bytes, with 16 left in the row from the first: one blend of
+    // 16 bytes, its mask the span's length from a table, whatever that is.
+    if (length <= 16 && from <= pc::screen_width - 16) {
+        alignas(16) static constexpr std::uint8_t first_bytes[32] = {
+            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const __m128i lit = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first_bytes + 16 - length));
+        write_box_row(at, lit, _mm_set1_epi8(static_cast<char>(colour)));
+        return true;
+    }
+#endif
+    const std::uint64_t eight = 0x0101010101010101u * colour;
+    if (length < 4) {
+        for (int k = 0; k < 3; ++k) at[k < length ? k : length - 1] = colour;
+    } else if (length < 8) {
+        std::memcpy(at, &eight, 4);
+        std::memcpy(at + length - 4, &eight, 4);
+    } else if (length < 16) {
+        std::memcpy(at, &eight, 8);
+        std::memcpy(at + length - 8, &eight, 8);
+    } else {
+        const std::uint64_t sixteen[2] = {eight, eight};
+        for (int k = 0; k + 16 <= length; k += 16) std::memcpy(at + k, sixteen, 16);
+        std::memcpy(at + length - 16, sixteen, 16);
+    }
+    return true;
+}
+
+// Edge e's state at row from: its crossing there and the steps to the next.
+inline EdgeStep edge_at(int e, int from)
+{
+    const int f = (e + 1) % 4;
+    const int x0 = facet.corner_x[e], y0 = facet.corner_y[e];
+    const int run = facet.corner_x[f] - x0, rise = facet.corner_y[f] - y0;
+    return start_edge(std::int64_t{x0} * rise + std::int64_t{run} * (from - y0), rise, run);
+}
+
+inline int column_of(const EdgeStep& step) { return static_cast<int>(step.q + (step.q < 0 && step.r != 0)); }
+
+inline void next_row(EdgeStep& step)
+{
+    step.q += step.step_q;
+    step.r += step.step_r;
+    const bool carry = step.r >= step.d;
+    step.r -= carry ? step.d : 0;
+    step.q += carry;
+}
+
+// The rows of an unfolded facet, edges e crossing rows from[e] .. to[e]
+// (none when from[e] > to[e]), y_first .. y_last its rows on the screen.
+// Unfolded, every row between its top corner and its bottom one is crossed
+// by two edges (see draw_described), and the span runs from the smaller
+// crossing to the larger, whichever edge comes first.  The rows go in
+// bands between corners, each band's two edges stepped together; false,
+// should a band have other than two, for the general way (which writes any
+// row done again with the same pixels).
+inline bool fill_unfolded(const int (&from)[4], const int (&to)[4], int y_first, int y_last, int right_limit,
+                          std::uint8_t colour, std::uint8_t* screen)
+{
+    EdgeStep step[4];
+    for (int e = 0; e < 4; ++e)
+        if (from[e] <= to[e]) step[e] = edge_at(e, from[e]);
+    bool drawn = false;
+    for (int y = y_first; y <= y_last;) {
+        int active[2], count = 0, band_last = y_last;
+        for (int e = 0; e < 4; ++e) {
+            if (from[e] <= y && y <= to[e]) {
+                if (count < 2) active[count] = e;
+                ++count;
+                band_last = to[e] < band_last ? to[e] : band_last;
+            } else if (from[e] > y && from[e] <= to[e]) {
+                band_last = from[e] - 1 < band_last ? from[e] - 1 : band_last;
+            }
+        }
+        if (count != 2) return false;
+        // Held in locals while the band's bytes are written, which could
+        // otherwise be any of them.
+        EdgeStep a = step[active[0]], b = step[active[1]];
+        for (; y <= band_last; ++y) {
+            const int ca = column_of(a), cb = column_of(b);
+            drawn |= write_span(screen + y * pc::screen_width, ca < cb ? ca : cb, ca < cb ? cb : ca, right_limit, colour);
+            next_row(a);
+            next_row(b);
+        }
+        step[active[0]] = a;
+        step[active[1]] = b;
+    }
+    if (drawn) mark_screen_changed();
+    return true;
+}
+
+// Edge e's crossings on rows from .. to, given to at(row, column) in turn.
+template <typename At>
+inline void step_edge(int e, int from, int to, At at)
+{
+    // Only an edge that rises or falls crosses a row.
+    if (from > to) return;
+    EdgeStep step = edge_at(e, from);
+    for (int y = from; y <= to; ++y, next_row(step)) at(y, column_of(step));
+}
+
+} // namespace
+
+void fill_facet_by_rows()
+{
+    int y_top = facet.corner_y[0], y_bottom = facet.corner_y[0];
+    for (int c = 1; c < 4; ++c) {
+        y_top = facet.corner_y[c] < y_top ? facet.corner_y[c] : y_top;
+        y_bottom = facet.corner_y[c] > y_bottom ? facet.corner_y[c] : y_bottom;
+    }
+    const int y_first = y_top + 1 < 0 ? 0 : y_top + 1;
+    int y_last = y_bottom > max_pixel_y ? max_pixel_y : y_bottom;
+    y_last = y_last > pc::screen_height - 1 ? pc::screen_height - 1 : y_last;
+    if (y_first > y_last) return;
+    // Each edge's rows within y_first .. y_last, empty when it crosses none.
+    int from[4], to[4];
+    for (int e = 0; e < 4; ++e) {
+        const int y0 = facet.corner_y[e], y1 = facet.corner_y[(e + 1) % 4];
+        const int low = y0 < y1 ? y0 : y1, high = y0 < y1 ? y1 : y0;
+        from[e] = low + 1 > y_first ? low + 1 : y_first;
+        to[e] = high < y_last ? high : y_last;
+    }
+    int y[4];
+    for (int c = 0; c < 4; ++c) y[c] = facet.corner_y[c];
+    const int right_limit = max_pixel_x < pc::screen_width - 1 ? max_pixel_x : pc::screen_width - 1;
+    const auto colour = static_cast<std::uint8_t>(facet.shade);
+    std::uint8_t* const screen = screen_memory();
+    bool drawn = false;
+
+    if (!folds(y) && fill_unfolded(from, to, y_first, y_last, right_limit, colour, screen)) return;
+
+    // Folded: each row's crossings in edge order, paired as fill_facet
+    // pairs them.
+    int crossing[pc::screen_height][4];
+    int crossings[pc::screen_height];
+    for (int r = y_first; r <= y_last; ++r) crossings[r] = 0;
+    for (int e = 0; e < 4; ++e)
+        step_edge(e, from[e], to[e], [&](int r, int column) { crossing[r][crossings[r]++] = column; });
+    for (int r = y_first; r <= y_last; ++r) {
+        for (int pair = 0; 2 * pair + 2 <= crossings[r]; ++pair) {
+            const int a = crossing[r][2 * pair], b = crossing[r][2 * pair + 1];
+            drawn |= write_span(screen + r * pc::screen_width, a < b ? a : b, a < b ? b : a, right_limit, colour);
+        }
+    }
+    if (drawn) mark_screen_changed();
+}
+
+// outline_facet's lines for a facet with every corner on the machine's
+// screen, written into the screen's memory by the canvas's line routine's
+// own steps: its error term starts at e0 = major / 2, loses the minor run
+// each step, and the minor axis moves when it goes below 0, gaining the
+// major run back.  So after s steps the error is e0 - s minor + m major in
+// 0 .. major - 1, which makes m, the moves so far, ceil((s minor - e0) /
+// major) = floor((s minor - e0 + major - 1) / major) (the sum is >= 0, as
+// e0 < major).  A line is walked as two halves side by side, the second
+// starting from that state at its first step, so that each step waits on
+// the other half's no longer.  With both ends on the screen every pixel
+// between them is too, and the canvas skips none.  The canvas's colour and
+// position are left alone (draw_facets sets them as the last facet leaves
+// them).
+namespace {
+
+struct LineWalk {
+    int error, offset;
+};
+
+inline void line_step(LineWalk& walk, int minor, int major, int straight, int bend, std::uint8_t* screen,
+                      std::uint8_t colour)
+{
+    walk.error -= minor;
+    const int moves = walk.error >> 31;
+    walk.error += major & moves;
+    walk.offset += straight + (bend & moves);
+    screen[walk.offset] = colour;
+}
+
+} // namespace
+
+bool outline_facet_on_screen()
+{
+    for (int c = 0; c < 4; ++c)
+        if (static_cast<unsigned>(facet.corner_x[c]) >= static_cast<unsigned>(pc::screen_width) ||
+            static_cast<unsigned>(facet.corner_y[c]) >= static_cast<unsigned>(pc::screen_height))
+            return false;
+    std::uint8_t* const screen = screen_memory();
+    const auto colour = static_cast<std::uint8_t>(facet.shade);
+    for (int e = 0; e < 4; ++e) {
+        const int f = (e + 1) % 4;
+        const int x_run = facet.corner_x[f] - facet.corner_x[e], y_run = facet.corner_y[f] - facet.corner_y[e];
+        const int dx = x_run < 0 ? -x_run : x_run, dy = y_run < 0 ? -y_run : y_run;
+        const int step_x = x_run < 0 ? -1 : 1, step_y = y_run < 0 ? -pc::screen_width : pc::screen_width;
+        const bool x_major = dx >= dy;
+        const int major = x_major ? dx : dy, minor = x_major ? dy : dx;
+        const int straight = x_major ? step_x : step_y, diagonal = step_x + step_y;
+        const int start = facet.corner_y[e] * pc::screen_width + facet.corner_x[e];
+        screen[start] = colour;
+        if (major == 0) continue;
+        const int e0 = major / 2, half = major / 2;
+        const int moved = (half * minor - e0 + major - 1) / major;
+        LineWalk first{e0, start};
+        LineWalk second{e0 - half * minor + moved * major, start + half * straight + moved * (diagonal - straight)};
+        for (int step = 0; step < half; ++step) {
+            line_step(first, minor, major, straight, diagonal - straight, screen, colour);
+            line_step(second, minor, major, straight, diagonal - straight, screen, colour);
+        }
+        if (major % 2 != 0) line_step(second, minor, major, straight, diagonal - straight, screen, colour);
+    }
+    mark_screen_changed();
+    return true;
+}
+
+namespace {
+
+template <bool masked>
+inline bool draw_cell_if_small(int k)
+{
+#if defined(__SSE2__)
+    const SmallCell& cell = small_cells[k];
+    if (cell.small) {
+        draw_described<masked>(cell, cell_shade[k]);
+        return true;
+    }
+#endif
+    int x[4], y[4];
+    cell_corners(k, x, y);
+    for (int c = 0; c < 4; ++c) {
+        facet.corner_x[c] = static_cast<std::int16_t>(x[c]);
+        facet.corner_y[c] = static_cast<std::int16_t>(y[c]);
+    }
+    return false;
+}
+
+template <bool masked>
+int paint_cells_with()
+{
+    const int n = grid_points();
+    const int x_divisions = plot_setup.x_divisions;
+    const int y_divisions = plot_setup.y_divisions;
+    int last = -1;
+    for (int m = 0; m < n; ++m) {
+        const int i = surface_grid.sort_i[m];
+        if (i >= x_divisions - 1) continue;
+        const int j = surface_grid.sort_j[m];
+        if (j >= y_divisions - 1) continue;
+        const int k = i * y_divisions + j;
+        last = k;
+        if (draw_cell_if_small<masked>(k)) continue;
+        facet.shade = cell_shade[k];
+#if defined(__SSE2__)
+        if (draw_narrow_with<masked>()) continue;
+#endif
+        fill_facet_by_rows();
+        if (!outline_facet_on_screen()) outline_facet();
+    }
+    return last;
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+__attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_cell_masked(int k) { return draw_cell_if_small<true>(k); }
+
+__attribute__((target("avx512bw,avx512vl"), flatten)) int paint_cells_masked() { return paint_cells_with<true>(); }
+#endif
+
+} // namespace
+
+bool draw_small_cell(int k)
+{
+#if defined(PLOT3D_MASKED_ROWS)
+    if (use_masked_rows()) return draw_cell_masked(k);
+#endif
+    return draw_cell_if_small<false>(k);
+}
+
+int paint_cells()
+{
+#if defined(PLOT3D_MASKED_ROWS)
+    if (use_masked_rows()) return paint_cells_masked();
+#endif
+    return paint_cells_with<false>();
+}
+
+// ---------------------------------------------------------------------------
+// The fast way through a view.  draw_facets gives the screen that a
+// draw_facet for each cell in painting order gives, and leaves the facet
+// record and the canvas as the last of them leaves them.
+
+namespace {
+
+#if defined(PLOT3D_LANES)
+// to_pixel on a lane's worth of points at a time from k on, while a whole
+// one is left; returns the first point not done.  Each lane does
+// to_pixel's operations in its order, so each real is the same, and
+// clamp_for_int16 and truncation toward zero then give truncate_to_int16's
+// value.
+template <typename V>
+int pixel_lanes(int k, int n)
+{
+    const double* const horiz = surface_grid.horiz;
+    const double* const vert = surface_grid.vert;
+    std::int16_t* const xy = point_xy;
+    const V horiz_min = splat<V>(view_extents.horiz_min), vert_min = splat<V>(view_extents.vert_min);
+    const V aspect = splat<V>(screen_fit.aspect), scale = splat<V>(screen_fit.scale);
+    const V offset_x = splat<V>(screen_fit.offset_x), offset_y = splat<V>(screen_fit.offset_y);
+    const V max_y = splat<V>(screen_fit.max_y);
+    for (; k + lanes<V> <= n; k += lanes<V>) {
+        const V x = (load<V>(horiz + k) - horiz_min) * aspect * scale + offset_x;
+        const V y = max_y - (load<V>(vert + k) - vert_min) * scale + offset_y;
+        store_pixels(xy + 2 * k, clamp_for_int16(x), clamp_for_int16(y));
+    }
+    return k;
+}
+
+// shade_facet on a lane's worth of cells k, k + 1, ... at a time (corners
+// 0, 1 and 3 at points k, k + y_divisions and k + 1), while a whole one is
+// left before `end`; returns the first cell not done.  Each lane does
+// shade_facet's operations in its order (magnitude only clears the sign, as
+// fabs does); a zero length is made a value of 0, which truncates to the 0
+// that shade_facet gives for it, and the rest is truncate_to_int16 and the
+// change of 64 to 63 on each lane.
+template <typename V>
+int shade_lanes(int k, int end, int y_divisions)
+{
+    const double* const d = surface_grid.depth;
+    const double* const h = surface_grid.horiz;
+    const double* const v = surface_grid.vert;
+    std::int16_t* const shades = cell_shade;
+    const V sixty_four = splat<V>(64.0), zero = splat<V>(0.0);
+    for (; k + lanes<V> <= end; k += lanes<V>) {
+        const int k1 = k + y_divisions, k3 = k + 1;
+        const V h0 = load<V>(h + k), v0 = load<V>(v + k), d0 = load<V>(d + k);
+        const V a_h = load<V>(h + k1) - h0, a_v = load<V>(v + k1) - v0, a_d = load<V>(d + k1) - d0;
+        const V b_h = load<V>(h + k3) - h0, b_v = load<V>(v + k3) - v0, b_d = load<V>(d + k3) - d0;
+        const V normal_depth = a_h * b_v - b_h * a_v;
+        const V normal_horiz = b_d * a_v - a_d * b_v;
+        const V normal_vert = a_d * b_h - a_h * b_d;
+        const V length = square_root(normal_horiz * normal_horiz + (normal_vert * normal_vert + normal_depth * normal_depth));
+        const V value = magnitude(normal_depth) / length * sixty_four;
+        store_shades(shades + k, clamp_for_int16(length == zero ? zero : value));
+    }
+    return k;
+}
+#endif
+
+#if defined(PLOT3D_WIDE_LANES)
+__attribute__((target("avx2"), flatten)) int pixels_wide(int n) { return pixel_lanes<Pair>(pixel_lanes<Quad>(0, n), n); }
+
+__attribute__((target("avx2"), flatten)) int shades_wide(int end, int y_divisions)
+{
+    return shade_lanes<Pair>(shade_lanes<Quad>(0, end, y_divisions), end, y_divisions);
+}
+#endif
+
+} // namespace
+
+// Every grid point's pixel, a lane's worth at a time, the last few one by
+// one.
+void grid_to_pixels()
+{
+    const int n = grid_points();
+    int k = 0;
+#if defined(PLOT3D_WIDE_LANES)
+    if (use_wide_lanes()) k = pixels_wide(n);
+#endif
+#if defined(PLOT3D_LANES)
+    k = pixel_lanes<Pair>(k, n);
+#endif
+    for (; k < n; ++k) to_pixel(surface_grid.horiz[k], surface_grid.vert[k], point_xy[2 * k], point_xy[2 * k + 1]);
+}
+
+// Every cell's shade, by cell index, as one run over the rows but the last:
+// the entries of the grid's last column (j = y_divisions - 1, no cell) are
+// worked out from the next row's first point and mean nothing, and every
+// point they read is in the grid.
+void shade_cells()
+{
+    const int y_divisions = plot_setup.y_divisions;
+    const int end = (plot_setup.x_divisions - 1) * y_divisions;
+    int k = 0;
+#if defined(PLOT3D_WIDE_LANES)
+    if (use_wide_lanes()) k = shades_wide(end, y_divisions);
+#endif
+#if defined(PLOT3D_LANES)
+    k = shade_lanes<Pair>(k, end, y_divisions);
+#endif
+    // The last few by shade_facet itself, the facet record kept as it was.
+    const Facet kept = facet;
+    for (; k < end; ++k) {
+        load_corner(0, k);
+        load_corner(1, k + y_divisions);
+        load_corner(3, k + 1);
+        shade_facet();
+        cell_shade[k] = facet.shade;
+    }
+    facet = kept;
+}
+
+void draw_facets()
+{
+    const int y_divisions = plot_setup.y_divisions;
+    grid_to_pixels();
+    shade_cells();
+    describe_small_cells();
+    const int last = paint_cells();
+    if (last < 0) return;
+    mark_screen_changed();
+    // The facet record and the canvas as the last draw_facet leaves them.
+    const int corner_cell[4] = {last, last + y_divisions, last + y_divisions + 1, last + 1};
+    for (int c = 0; c < 4; ++c) {
+        load_corner(c, corner_cell[c]);
+        facet.corner_x[c] = point_xy[2 * corner_cell[c]];
+        facet.corner_y[c] = point_xy[2 * corner_cell[c] + 1];
+    }
+    shade_facet();
+    set_color(facet.shade);
+    move_to(facet.corner_x[0], facet.corner_y[0]);
+}
