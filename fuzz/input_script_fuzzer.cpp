@@ -46,6 +46,10 @@ void check_event(const ScriptEvent& event, int lines, int& last_line)
     last_line = event.line;
     switch (event.kind) {
     case ScriptEvent::Kind::key: break;
+    case ScriptEvent::Kind::line:
+        // One console line: its end is the console's, never part of it.
+        FUZZ_CHECK(event.text.find('\n') == std::string::npos);
+        break;
     case ScriptEvent::Kind::move:
         FUZZ_CHECK(event.x >= 0 && event.x <= 319);
         FUZZ_CHECK(event.y >= 0 && event.y <= 199);
@@ -67,36 +71,48 @@ void check_mouse(const pc::MouseState& mouse)
 
 // Each line happens at a moment of its own, so a pair of polls may find the
 // next event held back for the pass after; but no two pairs in a row take
-// nothing, so after two pairs an event and one more the script has ended; the keys read on the way are the
-// script's keys in order, and the mouse rests where the last move put it.
+// nothing, so after two pairs an event and one more the keys and the mouse
+// of a run between console lines are taken; the keys read on the way are
+// the script's keys in order, and the mouse rests where the last move put
+// it.  Console lines are read as the console reads them, each whole, in
+// order.  After all of it the script has ended.
 void play(const std::vector<ScriptEvent>& events)
 {
     static std::FILE* nowhere = std::fopen("/dev/null", "w");
     FUZZ_CHECK(nowhere != nullptr);
 
-    std::vector<pc::KeyPress> expected_keys;
     pc::MouseState expected_mouse;
-    for (const ScriptEvent& event : events) {
-        if (event.is_key()) expected_keys.push_back(event.key);
+    for (const ScriptEvent& event : events)
         if (event.kind == ScriptEvent::Kind::move) expected_mouse.x = event.x, expected_mouse.y = event.y;
-    }
 
     pc::input::ScriptedInput input(events, nowhere);
     FUZZ_CHECK(input.has_mouse());
-    std::vector<pc::KeyPress> keys;
     pc::MouseState mouse;
-    for (std::size_t pair = 0; pair <= 2 * events.size(); ++pair) {
-        const auto key = input.poll_key();
-        if (key && !input.ended()) keys.push_back(*key);
-        mouse = input.read_mouse();
-        check_mouse(mouse);
+    std::size_t at = 0;
+    while (at < events.size()) {
+        if (events[at].kind == ScriptEvent::Kind::line) {
+            const auto line = input.read_line();
+            FUZZ_CHECK(line && *line == events[at].text + "\n");
+            ++at;
+            continue;
+        }
+        std::vector<pc::KeyPress> expected_keys;
+        std::size_t end = at;
+        for (; end < events.size() && events[end].kind != ScriptEvent::Kind::line; ++end)
+            if (events[end].is_key()) expected_keys.push_back(events[end].key);
+        std::vector<pc::KeyPress> keys;
+        for (std::size_t pair = 0; pair <= 2 * (end - at); ++pair) {
+            const auto key = input.poll_key();
+            if (key && !input.ended()) keys.push_back(*key);
+            mouse = input.read_mouse();
+            check_mouse(mouse);
+        }
+        FUZZ_CHECK(keys == expected_keys);
+        at = end;
     }
-    FUZZ_CHECK(input.ended());
-    FUZZ_CHECK(keys == expected_keys);
-    FUZZ_CHECK(mouse == expected_mouse);
-
     // An ended script acts as a closed window.
     const auto key = input.poll_key();
+    FUZZ_CHECK(input.ended());
     FUZZ_CHECK(key && *key == (pc::KeyPress{27, 0}));
     FUZZ_CHECK(input.read_mouse() == expected_mouse);
 }
