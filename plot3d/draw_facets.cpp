@@ -558,35 +558,101 @@ inline void line_step(LineWalk& walk, int minor, int major, int straight, int be
 
 } // namespace
 
-bool outline_facet_on_screen()
+namespace {
+
+// The canvas's line from (x0, y0) to (x1, y1), both on the machine's
+// screen, written into its memory.
+inline void line_on_screen(int x0, int y0, int x1, int y1, std::uint8_t* screen, std::uint8_t colour)
+{
+    const int x_run = x1 - x0, y_run = y1 - y0;
+    const int dx = x_run < 0 ? -x_run : x_run, dy = y_run < 0 ? -y_run : y_run;
+    const int step_x = x_run < 0 ? -1 : 1, step_y = y_run < 0 ? -pc::screen_width : pc::screen_width;
+    const bool x_major = dx >= dy;
+    const int major = x_major ? dx : dy, minor = x_major ? dy : dx;
+    const int straight = x_major ? step_x : step_y, diagonal = step_x + step_y;
+    const int start = y0 * pc::screen_width + x0;
+    screen[start] = colour;
+    if (major == 0) return;
+    const int e0 = major / 2, half = major / 2;
+    const int moved = (half * minor - e0 + major - 1) / major;
+    LineWalk first{e0, start};
+    LineWalk second{e0 - half * minor + moved * major, start + half * straight + moved * (diagonal - straight)};
+    for (int step = 0; step < half; ++step) {
+        line_step(first, minor, major, straight, diagonal - straight, screen, colour);
+        line_step(second, minor, major, straight, diagonal - straight, screen, colour);
+    }
+    if (major % 2 != 0) line_step(second, minor, major, straight, diagonal - straight, screen, colour);
+}
+
+inline bool corners_on_machine_screen()
 {
     for (int c = 0; c < 4; ++c)
         if (static_cast<unsigned>(facet.corner_x[c]) >= static_cast<unsigned>(pc::screen_width) ||
             static_cast<unsigned>(facet.corner_y[c]) >= static_cast<unsigned>(pc::screen_height))
             return false;
+    return true;
+}
+
+} // namespace
+
+bool outline_facet_on_screen()
+{
+    if (!corners_on_machine_screen()) return false;
     std::uint8_t* const screen = screen_memory();
     const auto colour = static_cast<std::uint8_t>(facet.shade);
     for (int e = 0; e < 4; ++e) {
         const int f = (e + 1) % 4;
-        const int x_run = facet.corner_x[f] - facet.corner_x[e], y_run = facet.corner_y[f] - facet.corner_y[e];
-        const int dx = x_run < 0 ? -x_run : x_run, dy = y_run < 0 ? -y_run : y_run;
-        const int step_x = x_run < 0 ? -1 : 1, step_y = y_run < 0 ? -pc::screen_width : pc::screen_width;
-        const bool x_major = dx >= dy;
-        const int major = x_major ? dx : dy, minor = x_major ? dy : dx;
-        const int straight = x_major ? step_x : step_y, diagonal = step_x + step_y;
-        const int start = facet.corner_y[e] * pc::screen_width + facet.corner_x[e];
-        screen[start] = colour;
-        if (major == 0) continue;
-        const int e0 = major / 2, half = major / 2;
-        const int moved = (half * minor - e0 + major - 1) / major;
-        LineWalk first{e0, start};
-        LineWalk second{e0 - half * minor + moved * major, start + half * straight + moved * (diagonal - straight)};
-        for (int step = 0; step < half; ++step) {
-            line_step(first, minor, major, straight, diagonal - straight, screen, colour);
-            line_step(second, minor, major, straight, diagonal - straight, screen, colour);
-        }
-        if (major % 2 != 0) line_step(second, minor, major, straight, diagonal - straight, screen, colour);
+        line_on_screen(facet.corner_x[e], facet.corner_y[e], facet.corner_x[f], facet.corner_y[f], screen, colour);
     }
+    mark_screen_changed();
+    return true;
+}
+
+// A facet whose corners meet in two pairs, 0 with 1 and 2 with 3 or 1
+// with 2 and 3 with 0, as the cells of a grid finer than its pixels do:
+// a segment from corner 0 to corner 2, with every corner on the program's
+// screen (and so on the machine's), drawn as fill_facet and outline_facet
+// draw it.
+//
+// The fill: the two edges that do not stand still, P -> Q and Q -> P (P
+// corner 0, Q corner 2), cross the same rows, and on each the crossing
+// fill_facet works out is the truncated exact one (see EdgeStep), the same
+// point of the same segment for both: a span of one pixel, the segment's
+// crossing, on each row from the top corner's next to the bottom one.  No
+// clip applies.
+//
+// The outline: the lines P -> Q and Q -> P, and two of one pixel each at P
+// and Q, which both lines draw.  The line from the other end, s steps along
+// the major axis from P, is floor((s minor + e0) / major) rows or columns
+// along the minor one (the moves of outline_facet_on_screen's lines, seen
+// from Q), and P -> Q's is ceil((s minor - e0) / major).  With n = s minor
+// = q major + r, 0 <= r < major, those are q + [r >= major - e0] and
+// q + [r > e0]; an odd major has e0 = (major - 1) / 2, where both are
+// q + [r > e0]: the same line, drawn once.  An even one may differ, and
+// both are drawn.
+bool draw_segment_facet()
+{
+    const std::int16_t* const x = facet.corner_x;
+    const std::int16_t* const y = facet.corner_y;
+    const bool pairs_01 = x[0] == x[1] && y[0] == y[1] && x[2] == x[3] && y[2] == y[3];
+    const bool pairs_12 = x[1] == x[2] && y[1] == y[2] && x[3] == x[0] && y[3] == y[0];
+    if (!pairs_01 && !pairs_12) return false;
+    const int limit_x = screen_limit_x(), limit_y = screen_limit_y();
+    if (x[0] < 0 || x[0] > limit_x || y[0] < 0 || y[0] > limit_y || x[2] < 0 || x[2] > limit_x || y[2] < 0 ||
+        y[2] > limit_y)
+        return false;
+    std::uint8_t* const screen = screen_memory();
+    const auto colour = static_cast<std::uint8_t>(facet.shade);
+    // The edge from P to Q, and its rows.
+    const int e = pairs_12 ? 0 : 1;
+    const int top = y[0] < y[2] ? y[0] : y[2], bottom = y[0] < y[2] ? y[2] : y[0];
+    if (top < bottom) {
+        EdgeStep step = edge_at(e, top + 1);
+        for (int row = top + 1; row <= bottom; ++row, next_row(step)) screen[row * pc::screen_width + column_of(step)] = colour;
+    }
+    line_on_screen(x[0], y[0], x[2], y[2], screen, colour);
+    const int dx = x[2] > x[0] ? x[2] - x[0] : x[0] - x[2], dy = y[2] > y[0] ? y[2] - y[0] : y[0] - y[2];
+    if ((dx >= dy ? dx : dy) % 2 == 0) line_on_screen(x[2], y[2], x[0], y[0], screen, colour);
     mark_screen_changed();
     return true;
 }
@@ -631,6 +697,7 @@ int paint_cells_with()
 #if defined(__SSE2__)
         if (draw_narrow_with<masked>()) continue;
 #endif
+        if (draw_segment_facet()) continue;
         fill_facet_by_rows();
         if (!outline_facet_on_screen()) outline_facet();
     }

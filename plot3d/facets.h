@@ -60,8 +60,12 @@ void fill_facet_by_rows();
 // machine's screen, leaving the canvas's colour and position alone; false,
 // nothing drawn, otherwise.
 bool outline_facet_on_screen();
+// fill_facet's and outline_facet's pixels together for a facet record
+// whose corners meet in two pairs (a segment) on the program's screen;
+// false, nothing drawn, for any other.
+bool draw_segment_facet();
 // Every cell in painting order, each small one in one go and the others by
-// draw_narrow_facet or else fill_facet_by_rows and outline_facet_on_screen
+// draw_narrow_facet, draw_segment_facet or else fill_facet_by_rows and outline_facet_on_screen
 // (outline_facet where that refuses); the cell index of the last, or -1
 // when there is none.
 int paint_cells();

@@ -280,6 +280,32 @@ TEST_P(FastView, DrawsEveryRandomViewAsThePlainPhasesDo)
     pc::set_machine(nullptr);
 }
 
+TEST_P(FastView, DrawsSliversAndCoarseGridsAsThePlainPhasesDo)
+{
+    // Grids whose cells are finer than the pixels one way (segments), long
+    // slivers across the screen, and coarse grids of wide facets, at a few
+    // angles each.
+    const PlotSetup shapes[] = {{-1.0, 1.0, -1.0, 1.0, 2, 4096}, {-1.0, 1.0, -1.0, 1.0, 4096, 2},
+                                {-1.0, 1.0, -1.0, 1.0, 3, 2730}, {-2.0, 2.0, -1.0, 1.0, 16, 16},
+                                {-1.0, 1.0, -1.0, 1.0, 4, 5},    {0.13, 1.7, -0.9, 1.3, 2, 64}};
+    const ViewAngles angles[] = {{30.0, 45.0}, {0.0, 90.0}, {90.0, 0.0}, {137.0, -20.0}, {-60.0, 10.0}};
+    for (const PlotSetup& setup : shapes) {
+        for (const ViewAngles& angle : angles) {
+            SCOPED_TRACE(::testing::Message() << setup.x_divisions << " x " << setup.y_divisions << ", "
+                                              << angle.rotation_deg << ", " << angle.tilt_deg);
+            DrawnView plain, ours;
+            set_up_view(ours.grid, setup, angle);
+            set_up_view(plain.grid, setup, angle);
+            ASSERT_TRUE(same_phase(plain, ours, plain_evaluate_grid, evaluate_grid));
+            ASSERT_TRUE(same_phase(plain, ours, plain_adjust_perspective, adjust_perspective));
+            ASSERT_TRUE(same_phase(plain, ours, plain_sort_by_distance, sort_by_distance));
+            ASSERT_TRUE(same_phase(plain, ours, set_up_display, set_up_display));
+            ASSERT_TRUE(same_phase(plain, ours, plain_draw_facets, draw_facets));
+        }
+    }
+    pc::set_machine(nullptr);
+}
+
 TEST_P(FastView, LaterViewsOfARunAreThePlainOnesWhenTheSetupChangesOrNot)
 {
     // Views one after another with no reset between, as a run draws them:
@@ -618,6 +644,36 @@ TEST_F(SmallFacets, FacetsOfAnySizeAndPlaceFillAndOutlineAsThePlainRoutines)
         ++outlined;
     }
     EXPECT_GT(outlined, 1000);
+}
+
+TEST_F(SmallFacets, SegmentsDrawAsThePlainRoutines)
+{
+    // Facets whose corners meet in two pairs, either pairing, as the cells
+    // of grids finer than the pixels are: every slope, odd and even runs
+    // (where the line back may differ from the line there), a point, and
+    // ends on and beyond the edges of smaller program screens.
+    std::mt19937_64 random(5);
+    int drawn = 0;
+    for (int round = 0; round < 4000; ++round) {
+        max_pixel_x = round % 3 == 0 ? static_cast<std::int16_t>(random() % 320) : 319;
+        max_pixel_y = round % 5 == 0 ? static_cast<std::int16_t>(random() % 200) : 199;
+        const int spread = std::array{1, 3, 20, 120, 330}[round % 5];
+        const int px = static_cast<int>(random() % 330) - 5, py = static_cast<int>(random() % 210) - 5;
+        const int qx = px + static_cast<int>(random() % (2 * spread + 1)) - spread;
+        const int qy = py + static_cast<int>(random() % (2 * spread + 1)) - spread;
+        const bool on = px >= 0 && py >= 0 && qx >= 0 && qy >= 0 && px <= max_pixel_x && qx <= max_pixel_x &&
+                        py <= max_pixel_y && qy <= max_pixel_y;
+        const int shade = static_cast<int>(random() % 64);
+        const bool taken = round % 2 == 0 ? check({px, py, px, py, qx, qy, qx, qy}, shade, draw_segment_facet)
+                                          : check({px, py, qx, qy, qx, qy, px, py}, shade, draw_segment_facet);
+        ASSERT_EQ(taken, on) << px << "," << py << " " << qx << "," << qy;
+        drawn += taken;
+        if (HasFailure()) return;
+    }
+    // Corners that do not meet in pairs go another way.
+    EXPECT_FALSE(check({10, 10, 10, 10, 50, 20, 50, 21}, 3, draw_segment_facet));
+    EXPECT_FALSE(check({10, 10, 50, 20, 10, 10, 50, 20}, 3, draw_segment_facet));
+    EXPECT_GT(drawn, 1000);
 }
 
 TEST_F(SmallFacets, OnlyTheProgramsScreenCounts)
