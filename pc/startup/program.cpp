@@ -31,13 +31,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The name its help and messages give.
 const char* shown_name(const ProgramInfo& info) { return info.started_as ? info.started_as : info.name; }
 
 // A usage error: the line, then where the help is, on standard error,
 // status 2.
 int usage_error(const ProgramInfo& info, const std::string& error)
 {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", shown_name(info), error.c_str(), shown_name(info));
+    const char* name = shown_name(info);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", name, error.c_str(), name);
     return 2;
 }
 
