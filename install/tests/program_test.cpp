@@ -143,6 +143,42 @@ TEST_F(InstallProgram, EndsAtOnceWithoutWhatItNeedsAndSaysWhy)
     }
 }
 
+// Started under another name, as the installed zed3d-install starts it
+// with its disk first: the help and the usage errors give that name, and
+// the help gives that disk as --source's default.
+TEST_F(InstallProgram, TellsItsOptionsUnderTheNameItWasStartedAs)
+{
+    const auto started_as = [this](const std::vector<std::string>& words) {
+        std::vector<std::string> arguments = {"-c", "exec -a zed3d-install \"$0\" \"$@\"", DISK_DIR "/install",
+                                              "--source=/media/disk"};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        return run_process("/bin/bash", arguments, "", work / "run");
+    };
+    const auto help = started_as({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: zed3d-install [OPTION]...\n", 0), 0u) << help.out;
+    for (const char* own :
+         {"--source=DIR", "--target=DIR", "--mount=L:DIR", "click X Y", "(default:\n                 /media/disk)"})
+        EXPECT_NE(help.out.find(own), std::string::npos) << own;
+
+    const auto version = started_as({"-V"});
+    EXPECT_EQ(version.out.rfind("zed3d-install ", 0), 0u) << version.out;
+
+    const auto refused = started_as({"--target"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "zed3d-install: option '--target' requires an argument\n"
+                           "Try 'zed3d-install --help' for more information.\n");
+}
+
+// Without a disk given, the default is the program's own directory.
+TEST_F(InstallProgram, HelpGivesItsOwnDirectoryAsTheDisk)
+{
+    const auto help = run({"--help"});
+    EXPECT_EQ(help.out.rfind("Usage: install [OPTION]...\n", 0), 0u);
+    EXPECT_NE(help.out.find("(default: the directory\n                 that holds the program)"), std::string::npos);
+}
+
 TEST_F(InstallProgram, RefusesADriveThatIsNoDirectory)
 {
     for (const std::string option : {"--source=", "--target=", "--mount=D:"}) {

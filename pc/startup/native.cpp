@@ -2,6 +2,7 @@
 // the drives beside the program and in the current directory, and the
 // console's terminal.
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
@@ -69,6 +70,15 @@ void open_missing_standard_streams()
 int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)())
 {
     open_missing_standard_streams();
+    // The name it was started as, as a command's messages give it; a
+    // pointer into argv[0], since nothing may be allocated before the
+    // start-up keeps memory for running out.
+    ProgramInfo started = info;
+    if (argc > 0 && argv[0]) {
+        const char* slash = std::strrchr(argv[0], '/');
+        const char* invoked = slash ? slash + 1 : argv[0];
+        if (*invoked) started.started_as = invoked;
+    }
     StartupDoors doors;
     doors.displays = native_displays;
     doors.unknown_value = unknown_native_value;
@@ -76,7 +86,7 @@ int run_program(const ProgramInfo& info, int argc, char** argv, int (*program)()
     doors.target_directory = current_directory;
     doors.console_terminal = console_terminal;
     doors.before_displays = terminal::install_restore_handlers;
-    return start_program(info, argc, argv, program, doors);
+    return start_program(started, argc, argv, program, doors);
 }
 
 } // namespace pc

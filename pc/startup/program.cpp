@@ -31,17 +31,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A usage error: the line, then the usage on standard error, status 2.
+// The name its help and messages give.
+const char* shown_name(const ProgramInfo& info) { return info.started_as ? info.started_as : info.name; }
+
+// A usage error: the line, then where the help is, on standard error,
+// status 2.
 int usage_error(const ProgramInfo& info, const std::string& error)
 {
-    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
-    std::fputs(usage_text(info.name, info.purpose, info.needs_drives).c_str(), stderr);
+    const char* name = shown_name(info);
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", name, error.c_str(), name);
     return 2;
 }
 
 int refuse(const ProgramInfo& info, const std::string& error)
 {
-    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    std::fprintf(stderr, "%s: %s\n", shown_name(info), error.c_str());
     return 2;
 }
 
@@ -126,7 +130,7 @@ ChosenDisplay choose_display(const ProgramInfo& info, const PlatformOptions& opt
         if (chosen.opened.display) return chosen;
         if (info.strict_display) {
             if (!chosen.opened.why_not.empty())
-                std::fprintf(stderr, "%s: %s\n", info.name, chosen.opened.why_not.c_str());
+                std::fprintf(stderr, "%s: %s\n", shown_name(info), chosen.opened.why_not.c_str());
             chosen.opened = open_no_display({info, options, false, false});
             chosen.available = false;
             return chosen;
@@ -145,7 +149,7 @@ ChosenDisplay choose_display(const ProgramInfo& info, const PlatformOptions& opt
     if (!used) chosen.opened = open_no_display({info, options, false, false});
     if (!failure.empty()) {
         const bool shows = used && used->open != open_no_display;
-        std::fprintf(stderr, "%s: %s; %s\n", info.name, failure.c_str(),
+        std::fprintf(stderr, "%s: %s; %s\n", shown_name(info), failure.c_str(),
                      shows ? ("using the " + std::string(used->name)).c_str() : "showing nothing");
     }
     return chosen;
@@ -168,11 +172,16 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)(), const 
 {
     const ParsedOptions parsed = parse_platform_options(argc, argv, info.needs_drives);
     switch (parsed.action) {
-    case ParsedOptions::Action::help:
-        std::fputs(usage_text(info.name, info.purpose, info.needs_drives).c_str(), stdout);
+    case ParsedOptions::Action::help: {
+        // A --source given before --help is the default of a start that
+        // gives its own disk first (the installed zed3d-install).
+        const UsageFacts facts{info.needs_drives, info.needs_mouse,
+                               parsed.options.source_directory.value_or(std::string())};
+        std::fputs(usage_text(shown_name(info), info.purpose, facts).c_str(), stdout);
         return 0;
+    }
     case ParsedOptions::Action::version:
-        std::printf("%s %s\n", info.name, PROJECT_VERSION);
+        std::printf("%s %s\n", shown_name(info), PROJECT_VERSION);
         return 0;
     case ParsedOptions::Action::error:
         return usage_error(info, parsed.error);
@@ -243,18 +252,18 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)(), const 
     if (doors.before_displays) doors.before_displays();
     ChosenDisplay chosen = choose_display(info, options, doors, whole_console);
     if (whole_console && !chosen.opened.whole_console && options.console == ConsoleChoice::window)
-        std::fprintf(stderr, "%s: no window for the console; it stays in the terminal\n", info.name);
+        std::fprintf(stderr, "%s: no window for the console; it stays in the terminal\n", shown_name(info));
     std::unique_ptr<InputDevice> input = script_input ? std::move(script_input) : std::move(chosen.opened.input);
     if (info.needs_mouse && chosen.available) {
         InputDevice* device = input ? input.get() : chosen.opened.display->input();
         if (!device || !device->has_mouse()) {
             for (const std::string& failure : chosen.quiet_failures)
-                std::fprintf(stderr, "%s: %s\n", info.name, failure.c_str());
-            std::fprintf(stderr, "%s: no mouse: %s\n", info.name, chosen.opened.no_mouse.c_str());
+                std::fprintf(stderr, "%s: %s\n", shown_name(info), failure.c_str());
+            std::fprintf(stderr, "%s: no mouse: %s\n", shown_name(info), chosen.opened.no_mouse.c_str());
         }
     }
 
-    Console console(STDIN_FILENO, stdout, info.name);
+    Console console(STDIN_FILENO, stdout, shown_name(info));
     if (doors.console_terminal) console.set_terminal(doors.console_terminal());
     Machine machine(std::move(console), std::move(chosen.opened.display), std::move(frames));
     machine.set_display_available(chosen.available);
@@ -291,19 +300,19 @@ OpenedDisplay open_no_display(const DisplayRequest&)
 int start_program(const ProgramInfo& info, int argc, char** argv, int (*program)(), const StartupDoors& doors)
 {
     if (!keep_memory_for_running_out()) {
-        std::fprintf(stderr, "%s: out of memory\n", info.name);
+        std::fprintf(stderr, "%s: out of memory\n", shown_name(info));
         return 4;
     }
-    set_lost_output_program(info.name);
+    set_lost_output_program(shown_name(info));
     std::atexit(check_output_at_exit);
     int status = 0;
     try {
         status = run(info, argc, argv, program, doors);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: out of memory\n", info.name);
+        std::fprintf(stderr, "%s: out of memory\n", shown_name(info));
         return 4;
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "%s: %s\n", info.name, failure.what());
+        std::fprintf(stderr, "%s: %s\n", shown_name(info), failure.what());
         return 2;
     }
     check_standard_output();

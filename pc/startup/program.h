@@ -5,7 +5,7 @@
 namespace pc {
 
 struct ProgramInfo {
-    const char* name;    // "plot3d"
+    const char* name;    // "plot3d"; the window's title, and its desktop entry
     const char* purpose; // one line for --help
     // Works on DOS drives (--source, --target, --mount; A: and C:).
     bool needs_drives = false;
@@ -15,6 +15,9 @@ struct ProgramInfo {
     // A display asked for that cannot be opened makes mode 19 unavailable,
     // where otherwise the next display of the table is taken.
     bool strict_display = false;
+    // The name it was started as, which its help and messages give; null:
+    // name.  An installed wrapper may start it under another.
+    const char* started_as = nullptr;
 };
 
 // Reads the options, builds the machine, runs the program and returns its

@@ -92,7 +92,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Display> open_module_window(const pc_window_api& api, const char* title, bool whole_console,
+std::unique_ptr<Display> open_module_window(const pc_window_api& api, const pc_window_request& request,
                                             std::string& why_not)
 {
     if (api.abi_version != PC_WINDOW_ABI_VERSION) {
@@ -100,7 +100,7 @@ std::unique_ptr<Display> open_module_window(const pc_window_api& api, const char
         return nullptr;
     }
     const char* reason = "";
-    void* window = api.open(title, whole_console ? 1 : 0, &reason);
+    void* window = api.open(&request, &reason);
     if (!window) {
         why_not = reason ? reason : "";
         return nullptr;

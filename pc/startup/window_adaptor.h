@@ -12,7 +12,7 @@ namespace pc {
 
 // A window opened through the module's calls, or null with the module's
 // reason in why_not (or that the module is of another version).
-std::unique_ptr<Display> open_module_window(const pc_window_api& api, const char* title, bool whole_console,
+std::unique_ptr<Display> open_module_window(const pc_window_api& api, const pc_window_request& request,
                                             std::string& why_not);
 
 } // namespace pc

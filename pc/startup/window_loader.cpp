@@ -18,7 +18,7 @@ bool has_value(const char* name)
 
 } // namespace
 
-std::unique_ptr<Display> load_window_display(const char* title, bool whole_console, std::string& why_not)
+std::unique_ptr<Display> load_window_display(const pc_window_request& request, std::string& why_not)
 {
     // The module checks this too; checked here, a run without a desktop
     // does not load SDL2 at all.
@@ -28,7 +28,7 @@ std::unique_ptr<Display> load_window_display(const char* title, bool whole_conso
     }
     const auto module = reinterpret_cast<WindowModule>(module_entry("pc_window.so", "pc_window_module", "window", why_not));
     if (!module) return nullptr;
-    return open_module_window(*module(), title, whole_console, why_not);
+    return open_module_window(*module(), request, why_not);
 }
 
 } // namespace pc
@@ -38,7 +38,11 @@ namespace pc {
 OpenedDisplay open_window(const DisplayRequest& request)
 {
     OpenedDisplay opened;
-    opened.display = load_window_display(request.info.name, request.whole_console, opened.why_not);
+    const PlatformOptions& options = request.options;
+    const pc_window_request window{request.info.name, request.whole_console ? 1 : 0,
+                                   options.window_size ? options.window_size->width : 0,
+                                   options.window_size ? options.window_size->height : 0, options.fullscreen ? 1 : 0};
+    opened.display = load_window_display(window, opened.why_not);
     opened.whole_console = opened.display && request.whole_console;
     return opened;
 }

@@ -36,29 +36,84 @@ TEST(PlatformOptions, ReadsTheTerminalGraphicsByName)
     EXPECT_EQ(parse({"--terminal-graphics=sixel"}).options.terminal_graphics, "sixel");
 }
 
+// The same options however getopt_long would let them be spelled.
+TEST(PlatformOptions, TakesValuesAsGetoptLongDoes)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* display;
+    } cases[] = {
+        {{"--display=terminal"}, "terminal"},
+        {{"--display", "terminal"}, "terminal"},
+        {{"--disp", "none"}, "none"},
+        {{"--display=none", "--display", "window"}, "window"},
+        {{"--display", "--frames"}, "--frames"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse(c.words);
+        ASSERT_EQ(parsed.action, Action::run) << c.words.front() << ": " << parsed.error;
+        EXPECT_EQ(parsed.options.display, c.display) << c.words.front();
+    }
+    const auto window = parse({"--window-size", "800x600", "--fullscreen", "--frames", "out", "--"});
+    ASSERT_EQ(window.action, Action::run) << window.error;
+    EXPECT_EQ(window.options.window_size, (pc::WindowSize{800, 600}));
+    EXPECT_TRUE(window.options.fullscreen);
+    EXPECT_EQ(window.options.frames_directory, "out");
+    EXPECT_FALSE(parse({}).options.fullscreen);
+    EXPECT_EQ(parse({}).options.window_size, std::nullopt);
+}
+
+// The first of help or version ends the reading, before any error after
+// it; an operand is refused only once the options are read.
 TEST(PlatformOptions, HelpAndVersionWin)
 {
-    EXPECT_EQ(parse({"--help", "--bogus"}).action, Action::help);
-    EXPECT_EQ(parse({"--version"}).action, Action::version);
+    const struct {
+        std::vector<std::string> words;
+        Action action;
+    } cases[] = {
+        {{"--help", "--bogus"}, Action::help},   {{"-h"}, Action::help},
+        {{"--he"}, Action::help},                {{"picture", "-h"}, Action::help},
+        {{"--version"}, Action::version},        {{"-V", "--help"}, Action::version},
+        {{"-hV"}, Action::help},                 {{"--bogus", "--help"}, Action::error},
+        {{"--", "--help"}, Action::error},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse(c.words).action, c.action) << c.words.front();
 }
 
 TEST(PlatformOptions, RefusesWhatItDoesNotKnow)
 {
     const struct {
-        const char* word;
+        std::vector<std::string> words;
         const char* error;
     } cases[] = {
-        {"--bogus", "unknown option '--bogus'"},
-        {"--display=", "unknown option '--display='"},
-        {"--console=none", "unknown console 'none'"},
-        {"--frames=", "unknown option '--frames='"},
-        {"picture", "unexpected argument 'picture'"},
+        {{"--bogus"}, "unrecognized option '--bogus'"},
+        {{"--bogus=1"}, "unrecognized option '--bogus=1'"},
+        {{"-x"}, "invalid option -- 'x'"},
+        {{"--display="}, "option '--display' requires an argument"},
+        {{"--frames"}, "option '--frames' requires an argument"},
+        {{"--frames="}, "option '--frames' requires an argument"},
+        {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+        {{"--fullscreen=1"}, "option '--fullscreen' doesn't allow an argument"},
+        {{"--t=x"}, "option '--t' is ambiguous; possibilities: '--terminal-graphics' '--trace'"},
+        {{"--console=none"}, "unknown console 'none'"},
+        {{"--window-size=800"}, "--window-size wants WxH, not '800'"},
+        {{"--window-size=0x600"}, "--window-size wants WxH, not '0x600'"},
+        {{"--window-size=800x600x2"}, "--window-size wants WxH, not '800x600x2'"},
+        {{"--window-size=-8x6"}, "--window-size wants WxH, not '-8x6'"},
+        {{"picture"}, "unexpected argument 'picture'"},
+        {{"-"}, "unexpected argument '-'"},
+        {{"--", "--frames=out"}, "unexpected argument '--frames=out'"},
+        // Known only to a program with drives.
+        {{"--source=disk"}, "unrecognized option '--source=disk'"},
     };
     for (const auto& c : cases) {
-        const auto parsed = parse({c.word});
-        EXPECT_EQ(parsed.action, Action::error) << c.word;
+        const auto parsed = parse(c.words);
+        EXPECT_EQ(parsed.action, Action::error) << c.words.front();
         EXPECT_EQ(parsed.error, c.error);
     }
+    // With drives, the prefix names one more.
+    EXPECT_EQ(parse({"--t=x"}, true).error,
+              "option '--t' is ambiguous; possibilities: '--terminal-graphics' '--trace' '--target'");
 }
 
 // A: and C: have their own options; a further drive is named once.
@@ -84,14 +139,43 @@ TEST(PlatformOptions, MountsOnlyFurtherDrivesOnce)
     }
 }
 
-TEST(PlatformOptions, UsageNamesEveryOption)
+// Each program's help tells its own options only.
+TEST(PlatformOptions, UsageTellsEachProgramItsOwnOptions)
 {
-    const std::string usage = pc::usage_text("plot3d", "Draws.");
-    for (const char* option : {"--display=window|terminal|none", "--console=terminal|window",
-                               "--terminal-graphics=auto|kitty|sixel|iterm|symbols", "--frames=DIR", "--help",
-                               "--version"})
-        EXPECT_NE(usage.find(option), std::string::npos) << option;
-    EXPECT_EQ(usage.rfind("Usage: plot3d [OPTION]...\nDraws.\n", 0), 0u);
+    const std::string plotter = pc::usage_text("plot3d", "Draws.");
+    const pc::UsageFacts installer_facts{.with_drives = true, .with_mouse = true, .source_default = {}};
+    const std::string installer = pc::usage_text("zed3d-install", "Installs.", installer_facts);
+    EXPECT_EQ(plotter.rfind("Usage: plot3d [OPTION]...\nDraws.\n", 0), 0u);
+    EXPECT_EQ(installer.rfind("Usage: zed3d-install [OPTION]...\nInstalls.\n", 0), 0u);
+    const struct {
+        const char* text;
+        bool plotter, installer;
+    } cases[] = {
+        {"--display=window|terminal|none", true, true},
+        {"--console=terminal|window", true, true},
+        {"--terminal-graphics=auto|kitty|sixel|iterm|symbols", true, true},
+        {"--window-size=WxH", true, true},
+        {"--fullscreen", true, true},
+        {"--frames=DIR", true, true},
+        {"--input=FILE", true, true},
+        {"-h, --help", true, true},
+        {"-V, --version", true, true},
+        {"--source=DIR", false, true},
+        {"--target=DIR", false, true},
+        {"--mount=L:DIR", false, true},
+        {"click X Y", false, true},
+        {"mouse", false, true},
+        {"the directory\n                 that holds the program", false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plotter.find(c.text) != std::string::npos, c.plotter) << c.text;
+        EXPECT_EQ(installer.find(c.text) != std::string::npos, c.installer) << c.text;
+    }
+    // A start that gives its own disk has the help show it as the default.
+    const pc::UsageFacts given{.with_drives = true, .with_mouse = true, .source_default = "/usr/share/disk"};
+    const std::string wrapped = pc::usage_text("zed3d-install", "Installs.", given);
+    EXPECT_NE(wrapped.find("(default:\n                 /usr/share/disk)"), std::string::npos) << wrapped;
+    EXPECT_EQ(wrapped.find("holds the program"), std::string::npos);
 }
 
 } // namespace

@@ -41,6 +41,8 @@ std::string refuse_in_browser(const pc::PlatformOptions& options)
     if (options.frames_directory) return "--frames: the browser build saves no frames";
     if (options.terminal_graphics) return "--terminal-graphics: the browser build has no terminal";
     if (options.console == pc::ConsoleChoice::terminal) return "--console=terminal: the browser build has no terminal";
+    if (options.window_size) return "--window-size: the browser build has no window of its own";
+    if (options.fullscreen) return "--fullscreen: the browser build has no window of its own";
     return {};
 }
 

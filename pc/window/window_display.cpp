@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "pc/font/text_image.h"
 #include "pc/present/box.h"
@@ -108,6 +111,8 @@ public:
 
     std::optional<KeyPress> poll_key();
     MouseState read_mouse();
+    // The size the window takes the first time it leaves full screen.
+    void leave_fullscreen_at(int width, int height) { windowed_size_ = {width, height}; }
 
 private:
     // The window is the whole console: shown from the start, with the text
@@ -143,6 +148,7 @@ private:
     WindowInput input_{*this};
 
     bool shown_ = false;
+    std::optional<std::pair<int, int>> windowed_size_;
     bool graphics_ = false;
     // The text screen last shown, and how: it is drawn again when it
     // changes or the cursor blinks.
@@ -232,6 +238,9 @@ void WindowDisplay::upload_text(const TextScreen& screen, BlinkPhase phase)
 
 void WindowDisplay::hold(const TextScreen& screen)
 {
+    // The program has ended; the title says what the window waits for.
+    const std::string title = SDL_GetWindowTitle(window_.get());
+    SDL_SetWindowTitle(window_.get(), (title + " (ended; press a key to close)").c_str());
     graphics_ = false;
     present_text(screen);
     // Only a key or a click made from now on dismisses the screen.
@@ -357,6 +366,11 @@ void WindowDisplay::after_events()
         const Uint32 desktop = SDL_WINDOW_FULLSCREEN_DESKTOP;
         const bool full = (SDL_GetWindowFlags(window_.get()) & desktop) == desktop;
         SDL_SetWindowFullscreen(window_.get(), full ? 0 : desktop);
+        if (full && windowed_size_) {
+            SDL_SetWindowSize(window_.get(), windowed_size_->first, windowed_size_->second);
+            SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            windowed_size_.reset();
+        }
         redraw = true;
     }
     if (redraw && shown_) render();
@@ -494,7 +508,7 @@ void set_icon(SDL_Window* window, const char* id)
     SDL_FreeSurface(icon);
 }
 
-std::unique_ptr<Display> open(const char* title, bool whole_console, std::string& why_not)
+std::unique_ptr<Display> open(const char* title, bool whole_console, std::string& why_not, const WindowShape& shape)
 {
     // Read by SDL when it connects to the desktop; one the user set stays.
     const char* id = desktop_id(title);
@@ -528,9 +542,17 @@ std::unique_ptr<Display> open(const char* title, bool whole_console, std::string
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
         scale = first_window_scale(desktop.w, desktop.h, unit_width, unit_height);
+    const bool sized = shape.width > 0 && shape.height > 0;
+    const int width = sized ? shape.width : unit_width * scale;
+    const int height = sized ? shape.height : unit_height * scale;
+    // Full screen, it opens as large as the desktop too, which it then
+    // covers even where no window manager takes the request; Alt+Enter
+    // returns it to the size it would have had.
+    const bool full = shape.fullscreen && desktop.w > 0 && desktop.h > 0;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (shape.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SdlPointer<SDL_Window> window(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                                   unit_width * scale, unit_height * scale,
-                                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
+                                                   full ? desktop.w : width, full ? desktop.h : height, flags));
     if (!window) return fail("cannot open a window");
     set_icon(window.get(), id);
     SdlPointer<SDL_Renderer> renderer(SDL_CreateRenderer(window.get(), -1, 0));
@@ -546,13 +568,16 @@ std::unique_ptr<Display> open(const char* title, bool whole_console, std::string
     if (!textures.picture || !textures.arrow || (whole_console && !textures.text))
         return fail("cannot draw in a window");
     SDL_StartTextInput();
-    return std::make_unique<WindowDisplay>(std::move(session), std::move(window), std::move(renderer),
-                                           std::move(textures));
+    auto display = std::make_unique<WindowDisplay>(std::move(session), std::move(window), std::move(renderer),
+                                                   std::move(textures));
+    if (full) display->leave_fullscreen_at(width, height);
+    return display;
 }
 
 } // namespace
 
-std::unique_ptr<Display> open_window_display(const char* title, bool whole_console, std::string& why_not)
+std::unique_ptr<Display> open_window_display(const char* title, bool whole_console, std::string& why_not,
+                                             const WindowShape& shape)
 {
     // Without a desktop named in the environment there is nothing to open a
     // window on; asking SDL anyway could take over the console's screen.
@@ -564,7 +589,7 @@ std::unique_ptr<Display> open_window_display(const char* title, bool whole_conso
     // that is not there prints complaints to standard error.
     if (!has_value("SDL_VIDEODRIVER") && has_value("DISPLAY") != has_value("WAYLAND_DISPLAY"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, has_value("DISPLAY") ? "x11" : "wayland");
-    return open(title, whole_console, why_not);
+    return open(title, whole_console, why_not, shape);
 }
 
 } // namespace pc

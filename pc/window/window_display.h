@@ -20,9 +20,19 @@
 
 namespace pc {
 
+// How the window opens, besides its title.
+struct WindowShape {
+    // The client size in pixels; 0 by 0: the largest whole multiple of
+    // the picture that fits the desktop.
+    int width = 0;
+    int height = 0;
+    bool fullscreen = false;
+};
+
 // Null, with the reason in why_not, when no window can be opened: no
 // desktop named in the environment (DISPLAY, WAYLAND_DISPLAY or
 // SDL_VIDEODRIVER), or one that cannot be reached.  Quiet either way.
-std::unique_ptr<Display> open_window_display(const char* title, bool whole_console, std::string& why_not);
+std::unique_ptr<Display> open_window_display(const char* title, bool whole_console, std::string& why_not,
+                                             const WindowShape& shape = {});
 
 } // namespace pc

@@ -21,13 +21,14 @@ struct Window {
 
 Window& window_of(void* handle) { return *static_cast<Window*>(handle); }
 
-void* open(const char* title, int whole_console, const char** why_not) noexcept
+void* open(const pc_window_request* request, const char** why_not) noexcept
 {
     // The reason of the last failure, which the program reads before it
     // opens another window.
     static std::string reason;
     reason.clear();
-    auto display = pc::open_window_display(title, whole_console != 0, reason);
+    const pc::WindowShape shape{request->width, request->height, request->fullscreen != 0};
+    auto display = pc::open_window_display(request->title, request->whole_console != 0, reason, shape);
     if (!display) {
         *why_not = reason.c_str();
         return nullptr;

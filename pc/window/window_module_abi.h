@@ -9,7 +9,18 @@
 extern "C" {
 #endif
 
-#define PC_WINDOW_ABI_VERSION 1
+#define PC_WINDOW_ABI_VERSION 2
+
+/* The window a program asks for. */
+struct pc_window_request {
+    const char* title;
+    int whole_console;
+    /* The client size in pixels; 0 by 0: the module's own choice. */
+    int width;
+    int height;
+    /* Full screen from the start; the window's own toggle still works. */
+    int fullscreen;
+};
 
 /* Every call but open takes the handle open returned; pointers passed in
  * are read during the call only, except that the window may keep showing
@@ -19,7 +30,7 @@ struct pc_window_api {
     int abi_version;
     /* A window, or null with *why_not set to the reason: the module's own
      * text, kept until the next open. */
-    void* (*open)(const char* title, int whole_console, const char** why_not);
+    void* (*open)(const struct pc_window_request* request, const char** why_not);
     void (*close)(void* window);
     void (*enter_graphics)(void* window);
     void (*leave_graphics)(void* window);

@@ -245,22 +245,48 @@ TEST(Program, RunningOutOfMemoryEndsWithALineNotASignal)
 
 TEST(Program, TellsItsOptions)
 {
-    const Finished help = run_plot3d({"--help"}, "");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: plot3d [OPTION]...\n", 0), 0u);
-    EXPECT_NE(help.out.find("--frames=DIR"), std::string::npos);
-
-    const Finished version = run_plot3d({"--version"}, "");
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("plot3d ", 0), 0u);
-
-    for (const char* wrong : {"--fast", "--display=vga", "--terminal-graphics=regis", "more"}) {
-        const Finished refused = run_plot3d({wrong}, "");
-        EXPECT_EQ(refused.status, 2) << wrong;
-        EXPECT_EQ(refused.out, "");
-        EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')).rfind("plot3d: ", 0), 0u) << refused.err;
-        EXPECT_NE(refused.err.find("Usage: plot3d"), std::string::npos);
+    for (const char* asked : {"--help", "-h"}) {
+        const Finished help = run_plot3d({asked}, "");
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: plot3d [OPTION]...\n", 0), 0u);
+        EXPECT_NE(help.out.find("--frames=DIR"), std::string::npos);
+        EXPECT_EQ(help.out.find("--source"), std::string::npos) << "the plotter has no drives";
     }
+    for (const char* asked : {"--version", "-V"}) {
+        const Finished version = run_plot3d({asked}, "");
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out.rfind("plot3d ", 0), 0u);
+    }
+
+    // A usage error is its line and where the help is, nothing more.
+    const struct {
+        std::vector<std::string> words;
+        const char* line;
+    } cases[] = {
+        {{"--fast"}, "unrecognized option '--fast'"},
+        {{"--display=vga"}, "unknown display 'vga'"},
+        {{"--display", "vga"}, "unknown display 'vga'"},
+        {{"--terminal-graphics=regis"}, "unknown terminal graphics 'regis'"},
+        {{"--display=none", "--frames"}, "option '--frames' requires an argument"},
+        {{"--source=disk"}, "unrecognized option '--source=disk'"},
+        {{"more"}, "unexpected argument 'more'"},
+        {{"--", "--help"}, "unexpected argument '--help'"},
+    };
+    for (const auto& c : cases) {
+        const Finished refused = run_plot3d(c.words, "");
+        EXPECT_EQ(refused.status, 2) << c.line;
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, "plot3d: " + std::string(c.line) + "\nTry 'plot3d --help' for more information.\n");
+    }
+}
+
+// A blank as well as '=' between an option and its value.
+TEST(Program, TakesAValueAfterABlank)
+{
+    const Finished run = run_plot3d({"--display", "none"}, "0 1 0 1 2 2\n0 0\n\nn");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Again (y or n)?  n\n"), std::string::npos);
 }
 
 TEST(Program, AWindowItCannotOpenFallsBackWithOneLine)

@@ -465,6 +465,7 @@ async function optionsCase(session) {
     ["install", ["--console=terminal"], "install: --console=terminal: the browser build has no terminal\n"],
     ["install", ["--display=window"], "install: unknown display 'window'\n"],
     ["plot3d", ["--display=terminal"], "plot3d: unknown display 'terminal'\n"],
+    ["plot3d", ["--fullscreen"], "plot3d: --fullscreen: the browser build has no window of its own\n"],
   ];
   for (const [program, args, line] of refused) {
     const inPage = await runInPage(session, program, args);

@@ -647,7 +647,8 @@ TEST_F(InstallerWindow, TheWindowConsoleKeepsTheReportUntilAKey)
     start_installer({"--console=window", "--source=" + (work / "empty").string()});
     const std::string report = "Error 1 during install.\nInstall Drive: A:\nInstall Path : C:\\ZED3D\\\n";
     ASSERT_TRUE(output_has(report));
-    const auto window = desktop->find_window("install", true, window_limit);
+    // Its title says the program has ended and what closes the window.
+    const auto window = desktop->find_window("install \\(ended; press a key to close\\)", true, window_limit);
     ASSERT_TRUE(window);
     EXPECT_EQ(wait_for_text(*desktop, *window, text_screen_of(report)), "");
     EXPECT_FALSE(program->wait(milliseconds(500)));
@@ -671,6 +672,50 @@ TEST_F(InstallerWindow, AScriptedRunWithTheWindowConsoleEnds)
     EXPECT_EQ(program->wait(step_limit), 0);
     EXPECT_EQ(read_file(work / "stderr"), "input script ended\n");
     EXPECT_TRUE(fs::exists(work / "target" / "GAMES" / "ENGSRC" / "ZEDENGSR.ZIP"));
+}
+
+// --window-size opens the window at that client size, --fullscreen over
+// the whole desktop (the server's 1280 x 1024); without either, at the
+// largest whole multiple of the text screen that fits (720 x 540 here).
+TEST_F(PlotterWindow, OpensAtTheSizeAsked)
+{
+    const struct {
+        std::vector<std::string> options;
+        int width, height;
+        bool fullscreen;
+    } cases[] = {
+        {{"--window-size=800x600"}, 800, 600, false},
+        {{"--window-size", "333x222"}, 333, 222, false},
+        {{"--fullscreen"}, 1280, 1024, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.front());
+        std::vector<std::string> options = {"--console=window"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        start_plotter(options);
+        const auto window = desktop->find_window("plot3d", true, window_limit);
+        ASSERT_TRUE(window) << read_file(work / "stderr");
+        const bool sized = wait_until(
+            [&] {
+                const auto size = desktop->window_size(*window);
+                return size && size->width == c.width && size->height == c.height;
+            },
+            step_limit);
+        const auto size = desktop->window_size(*window);
+        ASSERT_TRUE(size);
+        EXPECT_TRUE(sized) << size->width << " x " << size->height;
+        if (c.fullscreen) {
+            // Alt+Enter leaves full screen for the size it opens at otherwise.
+            ASSERT_TRUE(desktop->keys_to_window(*window, {"alt+Return"}));
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    const auto windowed = desktop->window_size(*window);
+                    return windowed && windowed->width == 720 && windowed->height == 540;
+                },
+                step_limit));
+        }
+        program.reset();
+    }
 }
 
 } // namespace
