@@ -8,11 +8,11 @@
 
 #include "pc/screen.h"
 
-namespace tools {
+namespace pc {
 
 // Corners and size in screen pixels.
 struct Crop {
-    int x = 0, y = 0, width = pc::screen_width, height = pc::screen_height;
+    int x = 0, y = 0, width = screen_width, height = screen_height;
 };
 
 // Writes crop of screen, in its palette's colours, as a width x height
@@ -21,7 +21,7 @@ struct Crop {
 // pixel, so that a picture scaled down keeps its thin lines as shades
 // rather than losing them; scaled up, only the edges between two pixels
 // blend.
-bool write_scaled_png(const std::filesystem::path& file, const pc::Screen& screen, Crop crop, int width, int height,
+bool write_scaled_png(const std::filesystem::path& file, const Screen& screen, Crop crop, int width, int height,
                       std::string& error);
 
-} // namespace tools
+} // namespace pc
