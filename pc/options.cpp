@@ -30,6 +30,26 @@ std::optional<std::string> value_of(std::string_view argument, std::string_view 
     return std::string(argument.substr(name.size() + 1));
 }
 
+// "WxH" with both at least 1 and at most 16384 (a frame of that size
+// already takes a gigabyte to scale).
+std::optional<FrameSize> frame_size_named(std::string_view text)
+{
+    auto number = [](std::string_view digits) -> int {
+        if (digits.empty() || digits.size() > 5) return 0;
+        int value = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return 0;
+            value = value * 10 + (c - '0');
+        }
+        return value <= 16384 ? value : 0;
+    };
+    const auto x = text.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    const FrameSize size{number(text.substr(0, x)), number(text.substr(x + 1))};
+    if (size.width < 1 || size.height < 1) return std::nullopt;
+    return size;
+}
+
 } // namespace
 
 ParsedOptions parse_platform_options(int argc, char** argv, bool with_drives)
@@ -56,6 +76,9 @@ ParsedOptions parse_platform_options(int argc, char** argv, bool with_drives)
             options.terminal_graphics = *graphics;
         } else if (auto frames = value_of(argument, "--frames")) {
             options.frames_directory = *frames;
+        } else if (auto size = value_of(argument, "--frame-size")) {
+            options.frame_size = frame_size_named(*size);
+            if (!options.frame_size) return failure("--frame-size wants WIDTHxHEIGHT, each 1 to 16384, not '" + *size + "'");
         } else if (auto script = value_of(argument, "--input")) {
             options.input_script = *script;
         } else if (auto trace = value_of(argument, "--trace")) {
@@ -108,6 +131,9 @@ std::string usage_text(const char* program, const char* purpose, bool with_drive
             "                 block symbols in colour\n"
             "  --frames=DIR   save the screen as DIR/frame-0001.png, frame-0002.png, ...\n"
             "                 each time the program waits for input after drawing\n"
+            "  --frame-size=WxH\n"
+            "                 write the frames at W x H pixels, at the 4:3 shape\n"
+            "                 (letterboxed in black at any other shape)\n"
             "  --input=FILE   take keys, mouse and console lines from a script instead\n"
             "                 of the user (lines: key N|enter|esc|backspace|tab|space,\n"
             "                 ext N, type TEXT, move X Y, press|release left|right|middle,\n"

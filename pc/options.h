@@ -12,6 +12,12 @@ namespace pc {
 // program, or in the window, which is then the whole console.
 enum class ConsoleChoice { automatic, terminal, window };
 
+// The size frames are written at, in output pixels.
+struct FrameSize {
+    int width = 0, height = 0;
+    friend bool operator==(const FrameSize&, const FrameSize&) = default;
+};
+
 struct PlatformOptions {
     // The display's name as the start-up's table of displays has it;
     // nothing: the first of them that opens.
@@ -20,6 +26,8 @@ struct PlatformOptions {
     // How the terminal display draws, by the name its door knows.
     std::optional<std::string> terminal_graphics;
     std::optional<std::string> frames_directory;
+    // Nothing: frames are the screen itself, 320 x 200 indexed.
+    std::optional<FrameSize> frame_size;
     std::optional<std::string> input_script;
     std::optional<std::string> trace_file;
     std::optional<std::string> record_file;
