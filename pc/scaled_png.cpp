@@ -20,7 +20,9 @@ extern "C" void png_write_failed(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-std::vector<png_byte> scaled_rgb(const Screen& screen, Crop crop, int width, int height)
+} // namespace
+
+std::vector<std::uint8_t> scaled_rgb(const Screen& screen, Crop crop, int width, int height)
 {
     std::vector<png_byte> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     const Palette& palette = screen.palette();
@@ -46,6 +48,8 @@ std::vector<png_byte> scaled_rgb(const Screen& screen, Crop crop, int width, int
     }
     return rgb;
 }
+
+namespace {
 
 bool encode(std::FILE* out, const std::vector<png_byte>& rgb, int width, int height, std::string& reason)
 {

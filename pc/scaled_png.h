@@ -3,8 +3,10 @@
 // icons cut out of a frame.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pc/screen.h"
 
@@ -14,6 +16,11 @@ namespace pc {
 struct Crop {
     int x = 0, y = 0, width = screen_width, height = screen_height;
 };
+
+// Crop of screen, in its palette's colours, scaled to width x height as
+// 8-bit RGB triples, row after row: the scaler that write_scaled_png and
+// frames written at a size share.
+std::vector<std::uint8_t> scaled_rgb(const Screen& screen, Crop crop, int width, int height);
 
 // Writes crop of screen, in its palette's colours, as a width x height
 // 8-bit RGB PNG.  Each output pixel is the mean of a grid of samples over

@@ -195,7 +195,7 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)(), const 
 
     std::optional<FrameRecorder> frames;
     if (options.frames_directory) {
-        frames.emplace(*options.frames_directory);
+        frames.emplace(*options.frames_directory, options.frame_size);
         std::string error;
         if (!frames->prepare(error)) return refuse(info, "cannot keep frames in " + error);
     }
