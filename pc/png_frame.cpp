@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <png.h>
 #include <system_error>
 #include <vector>
@@ -125,7 +126,9 @@ bool is_whole_multiple(FrameSize size)
     return scale >= 1 && size.width == scale * present::logical_width && size.height == scale * present::logical_height;
 }
 
-bool write_png_frame(const std::filesystem::path& file, const Screen& screen, FrameSize size, std::string& error)
+namespace {
+
+bool write_sized_frame(const std::filesystem::path& file, const Screen& screen, FrameSize size, std::string& error)
 {
     const auto width = static_cast<std::size_t>(size.width);
     if (is_whole_multiple(size)) {
@@ -154,6 +157,20 @@ bool write_png_frame(const std::filesystem::path& file, const Screen& screen, Fr
                         rgb.data() + ((static_cast<std::size_t>(box.y + y) * width) + static_cast<std::size_t>(box.x)) * 3);
     }
     return write_whole(file, {size.width, size.height, PNG_COLOR_TYPE_RGB, 3, rgb.data()}, error);
+}
+
+} // namespace
+
+bool write_png_frame(const std::filesystem::path& file, const Screen& screen, FrameSize size, std::string& error)
+{
+    // A large size takes a gigabyte or two: without it, this frame is lost
+    // and the program goes on.
+    try {
+        return write_sized_frame(file, screen, size, error);
+    } catch (const std::bad_alloc&) {
+        error = file.string() + ": out of memory";
+        return false;
+    }
 }
 
 bool FrameRecorder::prepare(std::string& error)

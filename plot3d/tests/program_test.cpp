@@ -261,6 +261,9 @@ TEST(Program, TellsItsOptions)
         EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')).rfind("plot3d: ", 0), 0u) << refused.err;
         EXPECT_NE(refused.err.find("Usage: plot3d"), std::string::npos);
     }
+    const Finished sizeless = run_plot3d({"--frame-size=640x480"}, "");
+    EXPECT_EQ(sizeless.status, 2);
+    EXPECT_EQ(sizeless.err, "plot3d: --frame-size needs --frames=DIR\n");
 }
 
 TEST(Program, AWindowItCannotOpenFallsBackWithOneLine)
