@@ -55,6 +55,14 @@ std::string read_window_size(ParsedOptions& parsed, const std::string& value)
     return {};
 }
 
+std::string read_frame_size(ParsedOptions& parsed, const std::string& value)
+{
+    const auto size = size_named(value);
+    if (!size) return "--frame-size wants WIDTHxHEIGHT, each 1 to 16384, not '" + value + "'";
+    parsed.options.frame_size = *size;
+    return {};
+}
+
 std::string read_mount(ParsedOptions& parsed, const std::string& mount)
 {
     PlatformOptions& options = parsed.options;
@@ -152,6 +160,9 @@ const OptionRow option_table[] = {
     {"frames", 0, "DIR", false, keep<&PlatformOptions::frames_directory>,
      "save the screen as DIR/frame-0001.png, frame-0002.png, ...\n"
      "each time the program waits for input after drawing"},
+    {"frame-size", 0, "WxH", false, read_frame_size,
+     "write the frames at W x H pixels, at the 4:3 shape\n"
+     "(letterboxed in black at any other shape)"},
     {"input", 0, "FILE", false, keep<&PlatformOptions::input_script>, nullptr, input_help},
     {"trace", 0, "FILE", false, keep<&PlatformOptions::trace_file>,
      "log mode switches, tones and file operations to FILE"},

@@ -18,6 +18,9 @@ struct WindowSize {
     bool operator==(const WindowSize&) const = default;
 };
 
+// Frames are sized as the window is.
+using FrameSize = WindowSize;
+
 struct PlatformOptions {
     // The display's name as the start-up's table of displays has it;
     // nothing: the first of them that opens.
@@ -29,6 +32,8 @@ struct PlatformOptions {
     std::optional<WindowSize> window_size;
     bool fullscreen = false;
     std::optional<std::string> frames_directory;
+    // Nothing: frames are the screen itself, 320 x 200 indexed.
+    std::optional<FrameSize> frame_size;
     std::optional<std::string> input_script;
     std::optional<std::string> trace_file;
     std::optional<std::string> record_file;

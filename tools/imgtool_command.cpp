@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "tools/disk_pictures.h"
-#include "tools/scaled_png.h"
+#include "pc/scaled_png.h"
 #include "tools/screen_files.h"
 
 #ifndef PROJECT_VERSION
@@ -107,7 +107,7 @@ std::string same_files(const std::vector<std::string>& files, std::size_t inputs
 
 int scale(const std::vector<std::string>& args, std::ostream& err)
 {
-    Crop crop;
+    pc::Crop crop;
     std::vector<std::string> files;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i].starts_with("--crop=")) {
@@ -135,7 +135,7 @@ int scale(const std::vector<std::string>& args, std::ostream& err)
     if (const std::string clash = same_files({files[0], files[1]}); !clash.empty()) return err << clash, 2;
     pc::Screen screen;
     std::string error;
-    if (!read_indexed_png(files[0], screen, error) || !write_scaled_png(files[1], screen, crop, size[0], size[1], error)) {
+    if (!read_indexed_png(files[0], screen, error) || !pc::write_scaled_png(files[1], screen, crop, size[0], size[1], error)) {
         err << "imgtool: " << error << "\n";
         return 1;
     }

@@ -25,7 +25,7 @@ const driveC = "/C";
 // rows, and everything the program wrote to its standard output.
 const pageState = {
   program: null, mode: "text", running: false, ended: false, status: null, saved: false, presents: 0,
-  screenText: "", output: "",
+  screenText: "", output: "", picture: null,
 };
 window.pageState = pageState;
 
@@ -200,6 +200,23 @@ function download() {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
+// The canvas as shown, the 4:3 box at its scale, as a PNG download named
+// after the program and the local time, as the window's Print Screen names
+// its picture.  The last one is kept in pageState for the tests.
+function savePicture() {
+  const now = new Date();
+  const two = (n) => String(n).padStart(2, "0");
+  const stamp = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}-` +
+                `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}`;
+  const link = document.createElement("a");
+  link.href = canvas.toDataURL("image/png");
+  link.download = `${pageState.program}-${stamp}.png`;
+  pageState.picture = { name: link.download, url: link.href };
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+}
+
 function emptyDrive() {
   const FS = Module.FS;
   for (const file of listDrive(FS).reverse()) {
@@ -254,6 +271,7 @@ function start(program) {
       moduleReady = true;
       fitCanvas();
       setStatus(`${programs[program]} is running.`);
+      document.getElementById("save-picture").hidden = false;
       if (program === "install") {
         document.getElementById("drive").hidden = false;
         showFiles();
@@ -279,6 +297,7 @@ canvas.addEventListener("contextmenu", (event) => event.preventDefault());
 canvas.addEventListener("mousedown", () => canvas.focus());
 document.getElementById("restart").addEventListener("click", () => location.reload());
 document.getElementById("download").addEventListener("click", download);
+document.getElementById("save-picture").addEventListener("click", savePicture);
 document.getElementById("empty").addEventListener("click", emptyDrive);
 
 const asked = new URLSearchParams(location.search).get("program");

@@ -202,9 +202,11 @@ int run(const ProgramInfo& info, int argc, char** argv, int (*program)(), const 
     if (const std::string refused = check_outputs(options, info.needs_drives); !refused.empty())
         return refuse(info, refused);
 
+    // A size with nowhere to write its frames would be ignored unseen.
+    if (options.frame_size && !options.frames_directory) return refuse(info, "--frame-size needs --frames=DIR");
     std::optional<FrameRecorder> frames;
     if (options.frames_directory) {
-        frames.emplace(*options.frames_directory);
+        frames.emplace(*options.frames_directory, options.frame_size);
         std::string error;
         if (!frames->prepare(error)) return refuse(info, "cannot keep frames in " + error);
     }

@@ -36,6 +36,19 @@ TEST(PlatformOptions, ReadsTheTerminalGraphicsByName)
     EXPECT_EQ(parse({"--terminal-graphics=sixel"}).options.terminal_graphics, "sixel");
 }
 
+TEST(PlatformOptions, ReadsAFrameSizeAndRefusesAMalformedOne)
+{
+    EXPECT_EQ(parse({}).options.frame_size, std::nullopt);
+    EXPECT_EQ(parse({"--frame-size=640x480"}).options.frame_size, (pc::FrameSize{640, 480}));
+    EXPECT_EQ(parse({"--frame-size=1x16384"}).options.frame_size, (pc::FrameSize{1, 16384}));
+    for (const char* size : {"640", "640x", "x480", "0x480", "640x0", "-1x480", "640x480x2", "64 0x480", "16385x1",
+                             "640X480"}) {
+        const auto parsed = parse({std::string("--frame-size=") + size});
+        EXPECT_EQ(parsed.action, Action::error) << size;
+        EXPECT_EQ(parsed.error, std::string("--frame-size wants WIDTHxHEIGHT, each 1 to 16384, not '") + size + "'");
+    }
+}
+
 // The same options however getopt_long would let them be spelled.
 TEST(PlatformOptions, TakesValuesAsGetoptLongDoes)
 {

@@ -6,16 +6,21 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
+#include <ctime>
+#include <vector>
 
 #include "pc/font/text_image.h"
 #include "pc/present/box.h"
 #include "pc/present/palette.h"
 #include "pc/present/pointer.h"
 #include "pc/present/sharp_scale.h"
+#include "pc/window/shown_picture.h"
 #include "pc/window/speaker.h"
 #include "pc/window/window_events.h"
 #include "pc/window/window_mapping.h"
@@ -128,6 +133,7 @@ private:
     void take_events();
     void upload(const Screen& screen);
     void render();
+    void save_shown_picture();
     void copy_screen(SDL_Texture* source, const Placement& place);
     SDL_Texture* upscale_for(const SharpScale& plan);
     void draw_pointer(const PictureBox& box, MouseState at);
@@ -141,6 +147,9 @@ private:
     SdlPointer<SDL_Texture> text_;
     SdlPointer<SDL_Texture> arrow_;
     // The whole-number upscale of a picture scaled sharply, and its size.
+    // What the textures hold, for a picture of the window: mode 19's
+    // colours and the text screen's image.
+    std::vector<std::uint32_t> picture_pixels_, text_pixels_;
     SdlPointer<SDL_Texture> upscale_;
     int upscale_width_ = 0, upscale_height_ = 0;
     Speaker speaker_;
@@ -229,8 +238,12 @@ void WindowDisplay::upload_text(const TextScreen& screen, BlinkPhase phase)
 {
     void* memory = nullptr;
     int pitch = 0;
+    text_pixels_.resize(static_cast<std::size_t>(text_image_width) * text_image_height);
+    draw_text_image(screen, phase, text_pixels_.data(), text_image_width);
     if (SDL_LockTexture(text_.get(), nullptr, &memory, &pitch) != 0) return;
-    draw_text_image(screen, phase, static_cast<std::uint32_t*>(memory), pitch / 4);
+    for (int y = 0; y < text_image_height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(memory) + y * pitch, &text_pixels_[static_cast<std::size_t>(y) * text_image_width],
+                    static_cast<std::size_t>(text_image_width) * 4);
     SDL_UnlockTexture(text_.get());
     text_generation_ = screen.generation();
     text_phase_ = phase;
@@ -374,6 +387,32 @@ void WindowDisplay::after_events()
         redraw = true;
     }
     if (redraw && shown_) render();
+    if (events_.take_print_screen() && shown_) save_shown_picture();
+}
+
+// The box as render draws it, computed the plain way from what the
+// textures hold (the pointer's arrow is no part of the screen), saved in
+// the current directory and named on standard error.
+void WindowDisplay::save_shown_picture()
+{
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    const bool text = showing_text();
+    const std::vector<std::uint32_t>& source = text ? text_pixels_ : picture_pixels_;
+    if (source.empty()) return;
+    const Placement place = place_screen(width, height, text);
+    if (place.box.width <= 0 || place.box.height <= 0) return;
+    const std::vector<std::uint32_t> pixels = shown_pixels(source.data(), text ? text_image_width : screen_width,
+                                                           text ? text_image_height : screen_height, place);
+    const std::string program = program_invocation_short_name;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string error;
+    if (const auto name = save_picture(program, local, pixels, place.box.width, place.box.height, error))
+        std::fprintf(stderr, "%s: saved the picture as %s\n", program.c_str(), name->c_str());
+    else
+        std::fprintf(stderr, "%s: picture not saved: %s\n", program.c_str(), error.c_str());
 }
 
 void WindowDisplay::upload(const Screen& screen)
@@ -381,14 +420,14 @@ void WindowDisplay::upload(const Screen& screen)
     std::array<Uint32, 256> colours;
     const auto rgb = palette_rgb(screen.palette());
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = argb_of(rgb[i]);
+    picture_pixels_.resize(screen_bytes);
+    for (std::size_t i = 0; i < picture_pixels_.size(); ++i) picture_pixels_[i] = colours[screen.pixels()[i]];
     void* memory = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(picture_.get(), nullptr, &memory, &pitch) != 0) return;
-    const std::uint8_t* pixel = screen.pixels().data();
-    for (int y = 0; y < screen_height; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(memory) + y * pitch);
-        for (int x = 0; x < screen_width; ++x) row[x] = colours[*pixel++];
-    }
+    for (int y = 0; y < screen_height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(memory) + y * pitch,
+                    &picture_pixels_[static_cast<std::size_t>(y) * screen_width], screen_width * 4u);
     SDL_UnlockTexture(picture_.get());
     uploaded_generation_ = screen.generation();
 }

@@ -54,6 +54,11 @@ void WindowEvents::press_key(const SDL_Keysym& key, bool repeat)
         drop_text_ = true;
         return;
     }
+    if (key.scancode == SDL_SCANCODE_PRINTSCREEN) {
+        if (!repeat) print_screen_ = true;
+        drop_text_ = true;
+        return;
+    }
     const auto host = host_key_for(key);
     if (!host) return;
     drop_text_ = true;

@@ -43,6 +43,9 @@ public:
 
     bool take_redraw() { return std::exchange(redraw_, false); }
     bool take_fullscreen_toggle() { return std::exchange(fullscreen_toggle_, false); }
+    // Print Screen, which the window answers itself: a PC's never reached
+    // a program's keyboard buffer.
+    bool take_print_screen() { return std::exchange(print_screen_, false); }
 
     // A new picture starts with no keys left from the last one and no
     // close request.
@@ -62,6 +65,7 @@ private:
     std::optional<WindowPoint> pointer_;
     bool redraw_ = false;
     bool fullscreen_toggle_ = false;
+    bool print_screen_ = false;
 };
 
 } // namespace pc::window

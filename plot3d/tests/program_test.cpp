@@ -278,6 +278,10 @@ TEST(Program, TellsItsOptions)
         EXPECT_EQ(refused.out, "");
         EXPECT_EQ(refused.err, "plot3d: " + std::string(c.line) + "\nTry 'plot3d --help' for more information.\n");
     }
+
+    const Finished sizeless = run_plot3d({"--frame-size=640x480"}, "");
+    EXPECT_EQ(sizeless.status, 2);
+    EXPECT_EQ(sizeless.err, "plot3d: --frame-size needs --frames=DIR\n");
 }
 
 // A blank as well as '=' between an option and its value.

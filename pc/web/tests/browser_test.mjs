@@ -74,6 +74,24 @@ async function plotterCase(session) {
     });
     assert.deepEqual(shown, { width: 640, height: 480, wrong: 0 }, `view ${view} as the page shows it`);
   };
+  // "Save picture" downloads the canvas as shown: a PNG of the box, named
+  // after the program and the time.  The keys stay with the program.
+  const savePicture = async () => {
+    await page.click("#save-picture");
+    const saved = await page.evaluate(async () => {
+      const { name, url } = window.pageState.picture;
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      return { name, png: url.startsWith("data:image/png;base64,"), width: image.naturalWidth,
+               height: image.naturalHeight, same: url === document.getElementById("screen").toDataURL("image/png") };
+    });
+    assert.match(saved.name, /^plot3d-\d{4}-\d\d-\d\d-\d{6}\.png$/);
+    assert.deepEqual({ ...saved, name: undefined }, { name: undefined, png: true, width: 640, height: 480, same: true });
+    assert.equal(await page.evaluate(() => window.pageState.mode), "graphics");
+    await page.focus("#screen");
+    console.log(`ok: Save picture made ${saved.name}, the canvas's 640 x 480`);
+  };
 
   const { page, problems } = await openPage(session, "?program=plot3d");
   await waitForText(page, /Three Dimensional Plot\n+Smallest value for x\?/);
@@ -86,6 +104,7 @@ async function plotterCase(session) {
   await andScreen(page, () => typeKeys(page, "64 128\n30 45\n"));
   assert.equal(await page.evaluate(() => window.pageState.mode), "graphics");
   await compareView(1);
+  await savePicture();
   await page.keyboard.press("Space");
   await waitForText(page, /^ +Three Dimensional Plot\n+Again \(y or n\)\?$/);
   await page.keyboard.type("y");

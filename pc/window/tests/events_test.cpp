@@ -157,6 +157,22 @@ TEST(WindowEvents, AltEnterAsksForFullScreenOncePerPress)
     EXPECT_FALSE(events.next_key());
 }
 
+// Print Screen is the window's own: it asks for a picture once per press,
+// with or without modifiers, and neither it nor any text it brings
+// reaches the keys.
+TEST(WindowEvents, PrintScreenAsksForAPictureAndIsNoKey)
+{
+    for (const Uint16 mod : {KMOD_NONE, KMOD_LALT, KMOD_LSHIFT}) {
+        WindowEvents events;
+        events.take(key_down(SDLK_PRINTSCREEN, mod));
+        events.take(key_down(SDLK_PRINTSCREEN, mod, true));
+        events.take(text("p"));
+        EXPECT_TRUE(events.take_print_screen()) << mod;
+        EXPECT_FALSE(events.take_print_screen());
+        EXPECT_TRUE(drain(events).empty()) << mod;
+    }
+}
+
 TEST(WindowEvents, AClickBetweenTwoReadsIsSeenOnce)
 {
     WindowEvents events;

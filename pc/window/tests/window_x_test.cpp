@@ -46,6 +46,7 @@ protected:
         setup.out_file = work / "stdout";
         setup.err_file = work / "stderr";
         setup.input_pipe = input_pipe;
+        setup.directory = directory;
         std::string error;
         program = Process::start(setup, error);
         ASSERT_TRUE(program) << error;
@@ -55,6 +56,9 @@ protected:
     {
         return wait_until([&] { return read_file(work / "stdout").find(text) != std::string::npos; }, step_limit);
     }
+
+    // Where the program runs, when not here.
+    fs::path directory;
 };
 
 // --- The plotter ----------------------------------------------------------
@@ -280,6 +284,64 @@ TEST_F(PlotterWindow, ShowsThePictureItSavesAtEverySize)
     EXPECT_EQ(program->wait(step_limit), 0);
     EXPECT_EQ(read_file(work / "stderr"), "");
     EXPECT_TRUE(read_file(work / "stdout").ends_with("\nAgain (y or n)?  n\n"));
+}
+
+// Print Screen saves the window's picture box as shown, at its scale, in
+// the current directory, and is no key: the picture stays up.
+TEST_F(PlotterWindow, PrintScreenSavesThePictureAsShownAndIsNoKey)
+{
+    directory = work / "pictures";
+    fs::create_directories(directory);
+    const fs::path frames = work / "frames";
+    start_plotter({"--frames=" + frames.string()});
+    ASSERT_TRUE(program->write_input("-1 1 -1 1 64 128\n30 45\n"));
+    const auto window = desktop->find_window("plot3d", true, window_limit);
+    ASSERT_TRUE(window) << read_file(work / "stderr");
+    std::optional<Image> frame;
+    std::string error;
+    ASSERT_TRUE(wait_until([&] { return (frame = read_png(frames / "frame-0001.png", error)).has_value(); },
+                           step_limit))
+        << error;
+    // Wider than 4:3, so that the box is less than the window.
+    ASSERT_TRUE(desktop->resize(*window, 800, 520));
+    ASSERT_EQ(wait_for_picture(*desktop, *window, *frame, {800, 520}), "");
+
+    ASSERT_TRUE(desktop->keys_to_window(*window, {"Print"}));
+    std::optional<fs::path> saved;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (const auto& entry : fs::directory_iterator(directory))
+                if (entry.path().extension() == ".png") saved = entry.path();
+            return saved.has_value() && read_file(work / "stderr").ends_with("\n");
+        },
+        step_limit));
+    const std::string name = saved->filename().string();
+    EXPECT_TRUE(name.starts_with("plot3d-20") && name.size() == std::string("plot3d-2026-12-21-184501.png").size())
+        << name;
+    EXPECT_EQ(read_file(work / "stderr"), "plot3d: saved the picture as " + name + "\n");
+
+    const auto picture = read_png(*saved, error);
+    ASSERT_TRUE(picture) << error;
+    const PictureBox box = pc::present::fit_picture(800, 520);
+    ASSERT_EQ(box, (PictureBox{80, 20, 640, 480}));
+    ASSERT_EQ(picture->width, box.width);
+    ASSERT_EQ(picture->height, box.height);
+    const auto shot = screenshot(*desktop, *window, error);
+    ASSERT_TRUE(shot) << error;
+    int wrong = 0;
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x) wrong += picture->at(x, y) != shot->at(box.x + x, box.y + y);
+    EXPECT_EQ(wrong, 0) << "pixels that differ from the window's";
+
+    // The key reached no program: the picture is still up, the question not asked.
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(desktop->has_visible_window("plot3d"));
+    EXPECT_EQ(read_file(work / "stdout").find("Again"), std::string::npos);
+    ASSERT_TRUE(desktop->keys_to_window(*window, {"Return"}));
+    ASSERT_TRUE(output_has("Again (y or n)?  "));
+    ASSERT_TRUE(program->write_input("n\n"));
+    program->close_input();
+    EXPECT_EQ(program->wait(step_limit), 0);
 }
 
 TEST_F(PlotterWindow, TheCloseButtonEndsThePictureAndTheDialogueGoesOn)

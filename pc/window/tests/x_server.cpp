@@ -57,6 +57,7 @@ std::vector<char*> pointers(std::vector<std::string>& words)
     const int out = open(setup.out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(setup.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(127);
+    if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);

@@ -31,6 +31,8 @@ public:
         std::filesystem::path out_file = "/dev/null";
         std::filesystem::path err_file = "/dev/null";
         bool input_pipe = false;
+        // Where the program starts; empty: this process's own directory.
+        std::filesystem::path directory;
         // Further file descriptors of this process that the program gets,
         // as (ours, its number).
         std::vector<std::pair<int, int>> descriptors;

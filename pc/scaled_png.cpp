@@ -1,4 +1,4 @@
-#include "tools/scaled_png.h"
+#include "pc/scaled_png.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <png.h>
 #include <vector>
 
-namespace tools {
+namespace pc {
 namespace {
 
 // Samples along one side of an output pixel: at least 4, and at least one
@@ -20,10 +20,12 @@ extern "C" void png_write_failed(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-std::vector<png_byte> scaled_rgb(const pc::Screen& screen, Crop crop, int width, int height)
+} // namespace
+
+std::vector<std::uint8_t> scaled_rgb(const Screen& screen, Crop crop, int width, int height)
 {
     std::vector<png_byte> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    const pc::Palette& palette = screen.palette();
+    const Palette& palette = screen.palette();
     const int across = samples_for(crop.width, width), down = samples_for(crop.height, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -33,10 +35,10 @@ std::vector<png_byte> scaled_rgb(const pc::Screen& screen, Crop crop, int width,
                 const long py = crop.y + ((long{y} * down + sy) * 2 + 1) * crop.height / (long{height} * down * 2);
                 for (int sx = 0; sx < across; ++sx) {
                     const long px = crop.x + ((long{x} * across + sx) * 2 + 1) * crop.width / (long{width} * across * 2);
-                    const pc::Rgb6 c = palette[screen.pixel(static_cast<int>(px), static_cast<int>(py))];
-                    sum[0] += pc::scale_6_to_8(c.red);
-                    sum[1] += pc::scale_6_to_8(c.green);
-                    sum[2] += pc::scale_6_to_8(c.blue);
+                    const Rgb6 c = palette[screen.pixel(static_cast<int>(px), static_cast<int>(py))];
+                    sum[0] += scale_6_to_8(c.red);
+                    sum[1] += scale_6_to_8(c.green);
+                    sum[2] += scale_6_to_8(c.blue);
                 }
             }
             const long count = long{across} * down;
@@ -46,6 +48,8 @@ std::vector<png_byte> scaled_rgb(const pc::Screen& screen, Crop crop, int width,
     }
     return rgb;
 }
+
+namespace {
 
 bool encode(std::FILE* out, const std::vector<png_byte>& rgb, int width, int height, std::string& reason)
 {
@@ -73,7 +77,7 @@ bool encode(std::FILE* out, const std::vector<png_byte>& rgb, int width, int hei
 
 } // namespace
 
-bool write_scaled_png(const std::filesystem::path& file, const pc::Screen& screen, Crop crop, int width, int height,
+bool write_scaled_png(const std::filesystem::path& file, const Screen& screen, Crop crop, int width, int height,
                       std::string& error)
 {
     const std::vector<png_byte> rgb = scaled_rgb(screen, crop, width, height);
@@ -95,4 +99,4 @@ bool write_scaled_png(const std::filesystem::path& file, const pc::Screen& scree
     return ok;
 }
 
-} // namespace tools
+} // namespace pc

@@ -3,17 +3,24 @@
 // icons cut out of a frame.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pc/screen.h"
 
-namespace tools {
+namespace pc {
 
 // Corners and size in screen pixels.
 struct Crop {
-    int x = 0, y = 0, width = pc::screen_width, height = pc::screen_height;
+    int x = 0, y = 0, width = screen_width, height = screen_height;
 };
+
+// Crop of screen, in its palette's colours, scaled to width x height as
+// 8-bit RGB triples, row after row: the scaler that write_scaled_png and
+// frames written at a size share.
+std::vector<std::uint8_t> scaled_rgb(const Screen& screen, Crop crop, int width, int height);
 
 // Writes crop of screen, in its palette's colours, as a width x height
 // 8-bit RGB PNG.  Each output pixel is the mean of a grid of samples over
@@ -21,7 +28,7 @@ struct Crop {
 // pixel, so that a picture scaled down keeps its thin lines as shades
 // rather than losing them; scaled up, only the edges between two pixels
 // blend.
-bool write_scaled_png(const std::filesystem::path& file, const pc::Screen& screen, Crop crop, int width, int height,
+bool write_scaled_png(const std::filesystem::path& file, const Screen& screen, Crop crop, int width, int height,
                       std::string& error);
 
-} // namespace tools
+} // namespace pc
