@@ -120,6 +120,11 @@ function putText(rgba, strips, rows) {
     offset += bytes;
     pixels += width * 16;
   }
+  // No strips: the rows alone, for a screen that mode 19 covers next.
+  if (pixels === 0) {
+    pageState.screenText = rows.replace(/\n+$/, "");
+    return;
+  }
   draw();
   pageState.screenText = rows.replace(/\n+$/, "");
   pageState.textRepaints++;

@@ -84,6 +84,18 @@ std::uint8_t* put_rgba(std::uint8_t* out, std::uint32_t rgb)
     return out;
 }
 
+// The text screen's rows, one a line, blanks on the right dropped.
+std::string screen_rows(const TextScreen& text)
+{
+    std::string rows;
+    std::array<char, text_columns> buffer;
+    for (int row = 0; row < text_rows; ++row) {
+        rows += text.row_text(row, buffer);
+        rows += '\n';
+    }
+    return rows;
+}
+
 class PageDisplay;
 
 // The page's keyboard and mouse for a program that polls them.
@@ -212,8 +224,12 @@ void PageDisplay::take_mouse(int type, const EmscriptenMouseEvent& event)
 
 void PageDisplay::enter_graphics()
 {
-    // The rows a reader of the page sees stay those of the last text.
-    repaint_text();
+    // A reader of the page sees the rows of the last text, whose pixels
+    // mode 19 is about to cover.
+    if (pending_text_ && !graphics_) {
+        const std::string rows = screen_rows(*pending_text_);
+        page_put_text(text_rgba_.data(), text_strips_.data(), 0, rows.c_str());
+    }
     graphics_ = true;
     drawn_text_.reset();
     events_.drop_keys();
@@ -394,12 +410,7 @@ void PageDisplay::repaint_text()
         text_strips_[i + 2] = width;
     }
     // The rows as text too, for a reader of the page.
-    std::string rows;
-    std::array<char, text_columns> buffer;
-    for (int row = 0; row < text_rows; ++row) {
-        rows += text.row_text(row, buffer);
-        rows += '\n';
-    }
+    const std::string rows = screen_rows(text);
     page_put_text(text_rgba_.data(), text_strips_.data(), static_cast<int>(text_strips_.size() / 3), rows.c_str());
 }
 
