@@ -1,7 +1,8 @@
 // One view of 8,192 points in headless Chromium against the same source
-// built natively (bench/view_timing.cpp), and what the page transfers to
-// start either program.  Prints two table rows for bench/run, or with
-// --plain one line each.
+// built natively (bench/view_timing.cpp), what the page transfers to start
+// either program, and the page's time from the key that answers the
+// plotter's tilt to the picture on the canvas.  Prints three table rows
+// for bench/run, or with --plain one line each.
 //   node bench/web_view.mjs BUILD_DIR
 import { spawnSync } from "node:child_process";
 import { join, resolve } from "node:path";
@@ -29,7 +30,39 @@ const nativeUs = microseconds(native.stdout);
 // by a server of its own.
 const session = await openBrowser();
 const benchSite = await serve(join(build, "web-bench"));
-let browserUs, transfers;
+let browserUs, transfers, keyToPictureMs;
+// The plotter's dialogue typed into the page up to its last answer; then
+// the time from that answer's Enter (the event's own time stamp) to the
+// first picture put on the canvas, as the page measures it.
+async function keyToPicture() {
+  const tab = await session.browser.newPage();
+  await tab.goto(`${session.site.url}index.html?program=plot3d`);
+  await tab.waitForFunction(() => window.pageState.screenText.includes("Smallest value for x?"), { timeout: 60000 });
+  await tab.keyboard.type("-1 1 -1 1 64 128 30 45");
+  await tab.waitForFunction(() => /30 45$/.test(window.pageState.screenText), { timeout: 20000 });
+  await tab.evaluate(() => {
+    window.benchTimes = {};
+    window.addEventListener("keydown", (event) => {
+      if (event.key === "Enter") window.benchTimes.key = event.timeStamp;
+    }, true);
+    const put = window.Module.web.putScreen;
+    window.Module.web.putScreen = (rgba) => {
+      put(rgba);
+      if (window.benchTimes.key !== undefined && window.benchTimes.picture === undefined)
+        window.benchTimes.picture = performance.now();
+    };
+  });
+  await tab.keyboard.press("Enter");
+  await tab.waitForFunction(() => window.benchTimes.picture !== undefined, { timeout: 20000 });
+  const { key, picture } = await tab.evaluate(() => window.benchTimes);
+  await tab.close();
+  return picture - key;
+}
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
 try {
   const page = await session.browser.newPage();
   await page.goto(`${benchSite.url}web_view.html`);
@@ -49,6 +82,10 @@ try {
     transfers[program] = session.site.transferred() - before;
     await visit.close();
   }
+
+  const runs = [];
+  for (let run = 0; run < 9; run++) runs.push(await keyToPicture());
+  keyToPictureMs = median(runs);
 } finally {
   benchSite.server.close();
   await session.close();
@@ -58,7 +95,9 @@ const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
 if (process.argv.includes("--plain")) {
   console.log(`view native ${nativeUs.toFixed(0)} us, browser ${browserUs.toFixed(0)} us, ratio ${(browserUs / nativeUs).toFixed(2)}`);
   console.log(`page transfer: plot3d ${transfers.plot3d} bytes, install ${transfers.install} bytes`);
+  console.log(`page key to picture ${keyToPictureMs.toFixed(1)} ms`);
 } else {
   console.log(`| one view of 8,192 points in headless Chromium (WebAssembly) | ${browserUs.toFixed(0)} µs | the same source built natively: ${nativeUs.toFixed(0)} µs | ${(browserUs / nativeUs).toFixed(2)} |`);
   console.log(`| the page's first visit, compressed | plot3d ${kib(transfers.plot3d)}, install ${kib(transfers.install)} | | |`);
+  console.log(`| the page from the key that answers the tilt to the picture on the canvas | ${keyToPictureMs.toFixed(1)} ms | | |`);
 }

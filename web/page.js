@@ -22,10 +22,12 @@ const driveC = "/C";
 // What tests and curious visitors can read: the program, the mode shown,
 // whether it has ended and with what status, whether drive C: has been
 // saved since, how many pictures the program has put up, the text screen's
-// rows, and everything the program wrote to its standard output.
+// rows, and everything the program wrote to its standard output; how often
+// the text screen was repainted (a cursor's blink aside) and how many pixels
+// the last repaint handed over.
 const pageState = {
   program: null, mode: "text", running: false, ended: false, status: null, saved: false, presents: 0,
-  screenText: "", output: "", picture: null,
+  screenText: "", output: "", picture: null, textRepaints: 0, textPixels: 0,
 };
 window.pageState = pageState;
 
@@ -106,10 +108,27 @@ function putTextCell(rgba, x, y, width, height) {
   draw();
 }
 
-function putText(rgba, rows) {
-  sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), 720, 400), 0, 0);
+// The strips of the text screen that changed, each (row, x, width) and 16
+// lines tall, their pixels one after another in rgba.
+function putText(rgba, strips, rows) {
+  let offset = 0, pixels = 0;
+  for (let i = 0; i < strips.length; i += 3) {
+    const [row, x, width] = strips.slice(i, i + 3);
+    const bytes = width * 16 * 4;
+    const strip = new Uint8ClampedArray(rgba.subarray(offset, offset + bytes));
+    sourceContext.putImageData(new ImageData(strip, width, 16), x, row * 16);
+    offset += bytes;
+    pixels += width * 16;
+  }
+  // No strips: the rows alone, for a screen that mode 19 covers next.
+  if (pixels === 0) {
+    pageState.screenText = rows.replace(/\n+$/, "");
+    return;
+  }
   draw();
   pageState.screenText = rows.replace(/\n+$/, "");
+  pageState.textRepaints++;
+  pageState.textPixels = pixels;
 }
 
 // Sound starts only after the visitor has pressed a key or clicked, as

@@ -34,5 +34,8 @@ BlinkPhase blink_phase_at(std::chrono::milliseconds since_start);
 // line-drawing characters 192 to 223, whose eighth column it repeats so
 // that their lines join.
 void draw_text_image(const TextScreen& screen, BlinkPhase phase, std::uint32_t* pixels, int pitch);
+// One cell of that image, its top left at pixels: a display that repaints
+// only the cells that changed draws them alone.
+void draw_text_cell(const TextScreen& screen, int column, int row, BlinkPhase phase, std::uint32_t* pixels, int pitch);
 
 } // namespace pc

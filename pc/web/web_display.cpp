@@ -22,8 +22,13 @@ namespace {
 // The page's side: web/page.js sets Module.web before the program starts.
 EM_JS(void, page_show_graphics, (int on), { Module.web.showGraphics(on != 0); });
 EM_JS(void, page_put_screen, (const void* rgba), { Module.web.putScreen(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4)); });
-EM_JS(void, page_put_text, (const void* rgba, const char* rows), {
-    Module.web.putText(HEAPU8.subarray(rgba, rgba + 720 * 400 * 4), UTF8ToString(rows));
+// strips: count of (row, x, width) in text pixels, each strip 16 lines
+// tall, their pixels one after another in rgba.
+EM_JS(void, page_put_text, (const void* rgba, const int* strips, int count, const char* rows), {
+    const spans = HEAP32.subarray(strips >> 2, (strips >> 2) + count * 3);
+    let bytes = 0;
+    for (let i = 0; i < count; i++) bytes += spans[3 * i + 2] * 16 * 4;
+    Module.web.putText(HEAPU8.subarray(rgba, rgba + bytes), Array.from(spans), UTF8ToString(rows));
 });
 EM_JS(void, page_put_text_cell, (const void* rgba, int x, int y, int width, int height), {
     Module.web.putTextCell(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height);
@@ -79,6 +84,18 @@ std::uint8_t* put_rgba(std::uint8_t* out, std::uint32_t rgb)
     return out;
 }
 
+// The text screen's rows, one a line, blanks on the right dropped.
+std::string screen_rows(const TextScreen& text)
+{
+    std::string rows;
+    std::array<char, text_columns> buffer;
+    for (int row = 0; row < text_rows; ++row) {
+        rows += text.row_text(row, buffer);
+        rows += '\n';
+    }
+    return rows;
+}
+
 class PageDisplay;
 
 // The page's keyboard and mouse for a program that polls them.
@@ -109,10 +126,14 @@ public:
     std::optional<KeyPress> wait_key(int timeout_ms) override;
     void present_text(const TextScreen& text) override;
 
+    void hold(const TextScreen& text) override;
+
     std::optional<KeyPress> poll_key();
     MouseState read_mouse();
 
 private:
+    void repaint_text();
+    void hand_over_cursor_cell(const TextScreen& text, BlinkPhase phase);
     static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* self);
     static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void* self);
     void take_mouse(int type, const EmscriptenMouseEvent& event);
@@ -126,12 +147,18 @@ private:
     MouseState position_{160, 100, 0};
     PageInput input_{*this};
     std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(screen_bytes * 4);
-    std::vector<std::uint32_t> text_cursor_on_ = std::vector<std::uint32_t>(text_image_width * text_image_height);
-    std::vector<std::uint32_t> text_cursor_off_ = std::vector<std::uint32_t>(text_image_width * text_image_height);
+    // The text screen waiting to be drawn at the next yield: the console
+    // writes a line at a time, and the page sees only the last of a burst.
+    const TextScreen* pending_text_ = nullptr;
+    // What the page's text screen shows now, so that a repaint hands over
+    // only the cells that differ; nothing before the first repaint and
+    // after a change of mode, when the page's screen is blank.
+    std::optional<TextScreen> drawn_text_;
+    BlinkPhase drawn_phase_;
+    std::vector<std::uint32_t> text_pixels_ = std::vector<std::uint32_t>(text_image_width * text_image_height);
     std::vector<std::uint8_t> text_rgba_ = std::vector<std::uint8_t>(text_image_width * text_image_height * 4);
+    std::vector<int> text_strips_;
     Clock::time_point started_ = Clock::now();
-    std::optional<std::uint64_t> drawn_text_generation_;
-    std::optional<bool> drawn_cursor_on_;
     std::uint64_t bells_heard_ = 0;
     bool graphics_ = false;
     bool cursor_hidden_ = false;
@@ -197,8 +224,14 @@ void PageDisplay::take_mouse(int type, const EmscriptenMouseEvent& event)
 
 void PageDisplay::enter_graphics()
 {
+    // A reader of the page sees the rows of the last text, whose pixels
+    // mode 19 is about to cover.
+    if (pending_text_ && !graphics_) {
+        const std::string rows = screen_rows(*pending_text_);
+        page_put_text(text_rgba_.data(), text_strips_.data(), 0, rows.c_str());
+    }
     graphics_ = true;
-    drawn_text_generation_.reset();
+    drawn_text_.reset();
     events_.drop_keys();
     page_show_graphics(1);
 }
@@ -206,6 +239,7 @@ void PageDisplay::enter_graphics()
 void PageDisplay::leave_graphics()
 {
     graphics_ = false;
+    drawn_text_.reset();
     if (cursor_hidden_) page_hide_cursor(0);
     cursor_hidden_ = false;
     page_show_graphics(0);
@@ -231,6 +265,7 @@ void PageDisplay::present(const Screen& screen, std::optional<MouseState> pointe
 
 void PageDisplay::tone(int frequency, double seconds)
 {
+    repaint_text();
     page_tone(frequency, seconds);
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     // Events during the tone stay queued for the program's next read.
@@ -243,6 +278,7 @@ void PageDisplay::keep_alive(const Screen& screen, std::optional<MouseState> poi
 {
     if (Clock::now() - last_yield_ < keep_alive_interval) return;
     if (graphics_) present(screen, pointer);
+    repaint_text();
     emscripten_sleep(0);
     last_yield_ = Clock::now();
 }
@@ -252,6 +288,7 @@ void PageDisplay::keep_alive(const Screen& screen, std::optional<MouseState> poi
 // does (or a while has passed) instead of returning at once.
 void PageDisplay::wait_unless_new()
 {
+    repaint_text();
     if (events_.taken() == events_seen_) page_wait(idle_wait_ms);
     events_seen_ = events_.taken();
     last_yield_ = Clock::now();
@@ -290,17 +327,10 @@ int PageDisplay::until_blink_changes() const
 std::optional<KeyPress> PageDisplay::wait_key(int timeout_ms)
 {
     if (auto press = events_.next_key()) return press;
+    repaint_text();
     page_wait(graphics_ ? timeout_ms : std::min(timeout_ms, until_blink_changes()));
     last_yield_ = Clock::now();
     return events_.next_key();
-}
-
-bool has_blinking_cells(const TextScreen& text)
-{
-    for (int row = 0; row < text_rows; ++row)
-        for (int column = 0; column < text_columns; ++column)
-            if (text.cell(column, row).attribute & 0x80) return true;
-    return false;
 }
 
 void PageDisplay::present_text(const TextScreen& text)
@@ -310,36 +340,89 @@ void PageDisplay::present_text(const TextScreen& text)
         bells_heard_ = text.bells();
         page_tone(bell_frequency, bell_seconds);
     }
+    pending_text_ = &text;
+}
+
+// The program has ended: its last text stays on the page.
+void PageDisplay::hold(const TextScreen& text)
+{
+    present_text(text);
+    repaint_text();
+}
+
+bool is_cursor_at(const TextScreen& text, int column, int row)
+{
+    return column == text.cursor_column() && row == text.cursor_row();
+}
+
+// Draws on the page what changed on the text screen since the last repaint:
+// for each row the span from its first changed cell to its last.  A cell
+// has changed when its character or attribute has, when it blinks and the
+// characters' phase has turned, or when the cursor has come, gone or
+// blinked there.  What the page shows is then the whole screen drawn anew,
+// as it was before, cell for cell.
+void PageDisplay::repaint_text()
+{
+    if (!pending_text_ || graphics_) return;
+    const TextScreen& text = *pending_text_;
     const BlinkPhase phase = blink_phase();
-    const bool same_text = drawn_text_generation_ == text.generation() && !has_blinking_cells(text);
-    if (same_text && drawn_cursor_on_ == phase.cursor_on) return;
-    drawn_cursor_on_ = phase.cursor_on;
-    // Only the cursor blinks on most screens: the screen is drawn once each
-    // way when it changes, and a blink hands the page the cursor's cell.
-    if (same_text) {
-        const std::vector<std::uint32_t>& drawn = phase.cursor_on ? text_cursor_on_ : text_cursor_off_;
-        const int x0 = std::min(text.cursor_column(), text_columns - 1) * text_cell_width;
-        const int y0 = text.cursor_row() * text_cell_height;
-        std::uint8_t* out = text_rgba_.data();
-        for (int y = y0; y < y0 + text_cell_height; ++y)
-            for (int x = x0; x < x0 + text_cell_width; ++x)
-                out = put_rgba(out, drawn[static_cast<std::size_t>(y * text_image_width + x)]);
-        page_put_text_cell(text_rgba_.data(), x0, y0, text_cell_width, text_cell_height);
+    const bool all = !drawn_text_;
+    const bool characters_turned = !all && drawn_phase_.characters_on != phase.characters_on;
+    const bool cursor_changed = all || drawn_phase_.cursor_on != phase.cursor_on ||
+                                !is_cursor_at(*drawn_text_, text.cursor_column(), text.cursor_row());
+    bool cells_changed = all, blinking_turned = false;
+    text_strips_.clear();
+    for (int row = 0; row < text_rows; ++row) {
+        int first = text_columns, last = -1;
+        for (int column = 0; column < text_columns; ++column) {
+            const TextCell& cell = text.cell(column, row);
+            const bool cell_changed = all || cell != drawn_text_->cell(column, row);
+            const bool turned = characters_turned && (cell.attribute & 0x80);
+            const bool changed = cell_changed || turned ||
+                                 (cursor_changed && (is_cursor_at(text, column, row) ||
+                                                     is_cursor_at(*drawn_text_, column, row)));
+            cells_changed = cells_changed || cell_changed;
+            blinking_turned = blinking_turned || turned;
+            if (!changed) continue;
+            first = std::min(first, column);
+            last = column;
+        }
+        if (last >= 0) text_strips_.insert(text_strips_.end(), {row, first, last - first + 1});
+    }
+    const bool cursor_moved = !all && !is_cursor_at(*drawn_text_, text.cursor_column(), text.cursor_row());
+    drawn_phase_ = phase;
+    drawn_text_ = text;
+    if (text_strips_.empty()) return;
+    // Only the cursor blinks on most screens: a blink hands the page the
+    // cursor's cell alone.
+    if (!cells_changed && !cursor_moved && !blinking_turned) {
+        hand_over_cursor_cell(text, phase);
         return;
     }
-    drawn_text_generation_ = text.generation();
-    draw_text_image(text, {true, phase.characters_on}, text_cursor_on_.data(), text_image_width);
-    draw_text_image(text, {false, phase.characters_on}, text_cursor_off_.data(), text_image_width);
     std::uint8_t* out = text_rgba_.data();
-    for (const std::uint32_t rgb : phase.cursor_on ? text_cursor_on_ : text_cursor_off_) out = put_rgba(out, rgb);
-    // The rows as text too, for a reader of the page.
-    std::string rows;
-    std::array<char, text_columns> buffer;
-    for (int row = 0; row < text_rows; ++row) {
-        rows += text.row_text(row, buffer);
-        rows += '\n';
+    for (std::size_t i = 0; i < text_strips_.size(); i += 3) {
+        const int row = text_strips_[i], first = text_strips_[i + 1], columns = text_strips_[i + 2];
+        const int width = columns * text_cell_width;
+        for (int column = first; column < first + columns; ++column)
+            draw_text_cell(text, column, row, phase, text_pixels_.data() + (column - first) * text_cell_width, width);
+        for (int p = 0; p < width * text_cell_height; ++p) out = put_rgba(out, text_pixels_[static_cast<std::size_t>(p)]);
+        text_strips_[i + 1] = first * text_cell_width;
+        text_strips_[i + 2] = width;
     }
-    page_put_text(text_rgba_.data(), rows.c_str());
+    // The rows as text too, for a reader of the page.
+    const std::string rows = screen_rows(text);
+    page_put_text(text_rgba_.data(), text_strips_.data(), static_cast<int>(text_strips_.size() / 3), rows.c_str());
+}
+
+void PageDisplay::hand_over_cursor_cell(const TextScreen& text, BlinkPhase phase)
+{
+    const int column = text.cursor_column(), row = text.cursor_row();
+    draw_text_cell(text, column, row, phase, text_pixels_.data(), text_cell_width);
+    std::uint8_t* out = text_rgba_.data();
+    for (int p = 0; p < text_cell_width * text_cell_height; ++p)
+        out = put_rgba(out, text_pixels_[static_cast<std::size_t>(p)]);
+    page_put_text_cell(text_rgba_.data(), column * text_cell_width, row * text_cell_height, text_cell_width,
+                       text_cell_height);
 }
 
 } // namespace

@@ -95,12 +95,24 @@ async function plotterCase(session) {
 
   const { page, problems } = await openPage(session, "?program=plot3d");
   await waitForText(page, /Three Dimensional Plot\n+Smallest value for x\?/);
+  // One typed character hands the page two cells: the character, and the
+  // cursor where it has moved to.
+  await typeKeys(page, "-");
+  await waitForText(page, /Smallest value for x\?  -$/);
+  assert.equal(await page.evaluate(() => window.pageState.textPixels), 2 * 9 * 16, "the pixels for one character");
   // The typed reply shows on the text screen where it was typed, and the
-  // check's complaint under it.
-  await typeKeys(page, "-1 1 -1 1\n1\n");
+  // check's complaint under it: the echo, the complaint and the prompt
+  // again are written before the next wait, and repainted once.
+  await typeKeys(page, "1 1 -1 1\n1");
+  await waitForText(page, /isions for x\?  1$/);
+  await sleep(200);
+  const repaints = await page.evaluate(() => window.pageState.textRepaints);
+  await typeKeys(page, "\n");
   await waitForText(page, /Smallest value for x\?  -1 1 -1 1\nLargest value for x\?  Smallest value for y\?  /);
   // (The row of prompts wraps at column 80, inside the first of these.)
   await waitForText(page, /isions for x\?  1\n\? there must be at least 2 divisions\nNumber of divisions for x\?$/);
+  await sleep(200);
+  assert.equal(await page.evaluate(() => window.pageState.textRepaints) - repaints, 1, "repaints for the burst");
   await andScreen(page, () => typeKeys(page, "64 128\n30 45\n"));
   assert.equal(await page.evaluate(() => window.pageState.mode), "graphics");
   await compareView(1);
