@@ -124,15 +124,21 @@ function showGraphics() {
   showScreen("graphics");
 }
 
+// The module's pixels as an image without copying them: putImageData
+// copies them itself, before the module runs again.
+function imageOf(bytes, width, height) {
+  return new ImageData(new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, width * height * 4), width, height);
+}
+
 function putScreen(rgba) {
-  sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), 320, 200), 0, 0);
+  sourceContext.putImageData(imageOf(rgba, 320, 200), 0, 0);
   sourceBlank = false;
   draw();
   pageState.presents++;
 }
 
 function putTextCell(rgba, x, y, width, height) {
-  sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), x, y);
+  sourceContext.putImageData(imageOf(rgba, width, height), x, y);
   sourceBlank = false;
   draw();
 }
@@ -144,8 +150,7 @@ function putText(rgba, strips, rows) {
   for (let i = 0; i < strips.length; i += 3) {
     const [row, x, width] = strips.slice(i, i + 3);
     const bytes = width * 16 * 4;
-    const strip = new Uint8ClampedArray(rgba.subarray(offset, offset + bytes));
-    sourceContext.putImageData(new ImageData(strip, width, 16), x, row * 16);
+    sourceContext.putImageData(imageOf(rgba.subarray(offset, offset + bytes), width, 16), x, row * 16);
     offset += bytes;
     pixels += width * 16;
   }
