@@ -30,10 +30,12 @@ const nativeUs = microseconds(native.stdout);
 // by a server of its own.
 const session = await openBrowser();
 const benchSite = await serve(join(build, "web-bench"));
-let browserUs, transfers, keyToPictureMs;
+let browserUs, transfers, keyToPictureMs, parts;
 // The plotter's dialogue typed into the page up to its last answer; then
 // the time from that answer's Enter (the event's own time stamp) to the
-// first picture put on the canvas, as the page measures it.
+// first picture put on the canvas, as the page measures it, and on the way
+// when the page's handler saw the key and when the switch to mode 19 began
+// and ended.
 async function keyToPicture() {
   const tab = await session.browser.newPage();
   await tab.goto(`${session.site.url}index.html?program=plot3d`);
@@ -41,22 +43,35 @@ async function keyToPicture() {
   await tab.keyboard.type("-1 1 -1 1 64 128 30 45");
   await tab.waitForFunction(() => /30 45$/.test(window.pageState.screenText), { timeout: 20000 });
   await tab.evaluate(() => {
-    window.benchTimes = {};
+    const times = (window.benchTimes = {});
     window.addEventListener("keydown", (event) => {
-      if (event.key === "Enter") window.benchTimes.key = event.timeStamp;
+      if (event.key === "Enter") Object.assign(times, { key: event.timeStamp, handler: performance.now() });
     }, true);
-    const put = window.Module.web.putScreen;
-    window.Module.web.putScreen = (rgba) => {
-      put(rgba);
-      if (window.benchTimes.key !== undefined && window.benchTimes.picture === undefined)
-        window.benchTimes.picture = performance.now();
+    const web = window.Module.web;
+    const { putScreen, showGraphics } = web;
+    const first = () => times.key !== undefined && times.picture === undefined;
+    web.showGraphics = (on) => {
+      if (!first()) return showGraphics(on);
+      times.switched = performance.now();
+      showGraphics(on);
+      times.placed = performance.now();
+    };
+    web.putScreen = (rgba) => {
+      putScreen(rgba);
+      if (first()) times.picture = performance.now();
     };
   });
   await tab.keyboard.press("Enter");
   await tab.waitForFunction(() => window.benchTimes.picture !== undefined, { timeout: 20000 });
-  const { key, picture } = await tab.evaluate(() => window.benchTimes);
+  const times = await tab.evaluate(() => window.benchTimes);
   await tab.close();
-  return picture - key;
+  return {
+    total: times.picture - times.key,
+    handler: times.handler - times.key,
+    program: times.switched - times.handler,
+    modeSwitch: times.placed - times.switched,
+    view: times.picture - times.placed,
+  };
 }
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -85,7 +100,8 @@ try {
 
   const runs = [];
   for (let run = 0; run < 9; run++) runs.push(await keyToPicture());
-  keyToPictureMs = median(runs);
+  keyToPictureMs = median(runs.map((run) => run.total));
+  parts = Object.fromEntries(["handler", "program", "modeSwitch", "view"].map((part) => [part, median(runs.map((run) => run[part]))]));
 } finally {
   benchSite.server.close();
   await session.close();
@@ -95,7 +111,9 @@ const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
 if (process.argv.includes("--plain")) {
   console.log(`view native ${nativeUs.toFixed(0)} us, browser ${browserUs.toFixed(0)} us, ratio ${(browserUs / nativeUs).toFixed(2)}`);
   console.log(`page transfer: plot3d ${transfers.plot3d} bytes, install ${transfers.install} bytes`);
-  console.log(`page key to picture ${keyToPictureMs.toFixed(1)} ms`);
+  console.log(`page key to picture ${keyToPictureMs.toFixed(1)} ms (medians: the key's handler ${parts.handler.toFixed(1)}, ` +
+              `the program to mode 19 ${parts.program.toFixed(1)}, the switch ${parts.modeSwitch.toFixed(1)}, ` +
+              `the view to the canvas ${parts.view.toFixed(1)} ms)`);
 } else {
   console.log(`| one view of 8,192 points in headless Chromium (WebAssembly) | ${browserUs.toFixed(0)} µs | the same source built natively: ${nativeUs.toFixed(0)} µs | ${(browserUs / nativeUs).toFixed(2)} |`);
   console.log(`| the page's first visit, compressed | plot3d ${kib(transfers.plot3d)}, install ${kib(transfers.install)} | | |`);

@@ -8,13 +8,24 @@ const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d", { alpha: false });
 // The screen as the program draws it, 720 x 400 or 320 x 200, and its
 // whole-number upscale; the page's canvas is the box in device pixels,
-// drawn from one or the other.
-const source = document.createElement("canvas");
-const sourceContext = source.getContext("2d", { alpha: false });
+// drawn from one or the other.  Each mode keeps a screen of its own, so
+// that a change of mode allocates nothing.
+function screenOf(width, height) {
+  const screen = document.createElement("canvas");
+  screen.width = width;
+  screen.height = height;
+  return { canvas: screen, context: screen.getContext("2d", { alpha: false }) };
+}
+const screens = { text: screenOf(720, 400), graphics: screenOf(320, 200) };
+let source = screens.text.canvas;
+let sourceContext = screens.text.context;
 const upscale = document.createElement("canvas");
 const upscaleContext = upscale.getContext("2d", { alpha: false });
 window.screenSource = source;
 let placement = null;
+// Whether the screen is all black, as after a change of mode, until the
+// program puts something on it.
+let sourceBlank = true;
 let moduleReady = false;
 const statusLine = document.getElementById("status");
 const driveC = "/C";
@@ -45,26 +56,41 @@ function fitCanvas() {
                   pageState.mode === "text" ? 1 : 0);
 }
 
+// A canvas given a new size is cleared and its store allocated anew, and
+// the page's own canvas given a new style is laid out again with the page:
+// each is done only when it changes.  Every draw covers the whole canvas,
+// so one kept at its size shows nothing of what it held.
+function resize(target, width, height) {
+  if (target.width !== width) target.width = width;
+  if (target.height !== height) target.height = height;
+}
+
+function setStyleSize(target, width, height) {
+  if (target.style.width !== width) target.style.width = width;
+  if (target.style.height !== height) target.style.height = height;
+}
+
 // The box, width x height device pixels, and the upscale to draw it from
 // unless nearest alone draws it.
 function place(width, height, upscaleWidth, upscaleHeight, nearest) {
   const ratio = window.devicePixelRatio || 1;
-  canvas.width = width;
-  canvas.height = height;
-  canvas.style.width = `${width / ratio}px`;
-  canvas.style.height = `${height / ratio}px`;
-  if (!nearest) {
-    upscale.width = upscaleWidth;
-    upscale.height = upscaleHeight;
-  }
+  resize(canvas, width, height);
+  setStyleSize(canvas, `${width / ratio}px`, `${height / ratio}px`);
+  if (!nearest) resize(upscale, upscaleWidth, upscaleHeight);
   placement = { width, height, nearest };
   draw();
 }
 
 // The screen into the box: nearest alone, or nearest to the whole-number
 // upscale and then smoothly to the box, so that no column or row is lost.
+// A screen just cleared is black however it is scaled, and is filled so.
 function draw() {
   if (!placement) return;
+  if (sourceBlank) {
+    context.fillStyle = "#000";
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    return;
+  }
   if (placement.nearest) {
     context.imageSmoothingEnabled = false;
     context.drawImage(source, 0, 0, canvas.width, canvas.height);
@@ -77,12 +103,13 @@ function draw() {
   context.drawImage(upscale, 0, 0, canvas.width, canvas.height);
 }
 
-function showScreen(mode, width, height) {
+function showScreen(mode) {
   pageState.mode = mode;
-  source.width = width;
-  source.height = height;
+  ({ canvas: source, context: sourceContext } = screens[mode]);
+  window.screenSource = source;
   sourceContext.fillStyle = "#000";
-  sourceContext.fillRect(0, 0, width, height);
+  sourceContext.fillRect(0, 0, source.width, source.height);
+  sourceBlank = true;
   if (moduleReady) fitCanvas();
   else draw();
 }
@@ -90,21 +117,29 @@ function showScreen(mode, width, height) {
 // The text screen as the VGA draws it, 720 x 400; mode 19, 320 x 200.
 // Each has its 4:3 box.
 function showText() {
-  showScreen("text", 720, 400);
+  showScreen("text");
 }
 
 function showGraphics() {
-  showScreen("graphics", 320, 200);
+  showScreen("graphics");
+}
+
+// The module's pixels as an image without copying them: putImageData
+// copies them itself, before the module runs again.
+function imageOf(bytes, width, height) {
+  return new ImageData(new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, width * height * 4), width, height);
 }
 
 function putScreen(rgba) {
-  sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), 320, 200), 0, 0);
+  sourceContext.putImageData(imageOf(rgba, 320, 200), 0, 0);
+  sourceBlank = false;
   draw();
   pageState.presents++;
 }
 
 function putTextCell(rgba, x, y, width, height) {
-  sourceContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), x, y);
+  sourceContext.putImageData(imageOf(rgba, width, height), x, y);
+  sourceBlank = false;
   draw();
 }
 
@@ -115,11 +150,11 @@ function putText(rgba, strips, rows) {
   for (let i = 0; i < strips.length; i += 3) {
     const [row, x, width] = strips.slice(i, i + 3);
     const bytes = width * 16 * 4;
-    const strip = new Uint8ClampedArray(rgba.subarray(offset, offset + bytes));
-    sourceContext.putImageData(new ImageData(strip, width, 16), x, row * 16);
+    sourceContext.putImageData(imageOf(rgba.subarray(offset, offset + bytes), width, 16), x, row * 16);
     offset += bytes;
     pixels += width * 16;
   }
+  if (pixels > 0) sourceBlank = false;
   // No strips: the rows alone, for a screen that mode 19 covers next.
   if (pixels === 0) {
     pageState.screenText = rows.replace(/\n+$/, "");
