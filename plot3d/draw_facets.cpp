@@ -235,6 +235,150 @@ void draw_tall(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int l
     }
 }
 
+// A row of 32 columns written in colour at the columns whose bits are set
+// in bits: by a byte-masked store with AVX-512, else by two blends of 16
+// bytes, which write back the bytes they leave as they were.
+template <bool masked>
+inline void write_wide_row(std::uint8_t* at, std::uint32_t bits, __m128i colour);
+
+template <>
+inline void write_wide_row<false>(std::uint8_t* at, std::uint32_t bits, __m128i colour)
+{
+    // Each half's two bytes spread over 8 bytes each, byte c then holding
+    // the byte with column c's bit at c % 8.
+    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i halves = _mm_cvtsi32_si128(static_cast<int>(bits));
+    const __m128i bytes = _mm_unpacklo_epi8(halves, halves);
+    const __m128i fours = _mm_unpacklo_epi16(bytes, bytes);
+    const __m128i low = _mm_unpacklo_epi32(fours, fours), high = _mm_unpackhi_epi32(fours, fours);
+    write_box_row(at, _mm_cmpeq_epi8(_mm_and_si128(low, bit), bit), colour);
+    write_box_row(at + 16, _mm_cmpeq_epi8(_mm_and_si128(high, bit), bit), colour);
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+template <>
+__attribute__((target("avx512bw,avx512vl"))) inline void write_wide_row<true>(std::uint8_t* at, std::uint32_t bits,
+                                                                              __m128i colour)
+{
+    _mm256_mask_storeu_epi8(at, bits, _mm256_broadcastsi128_si256(colour));
+}
+#endif
+
+// The widest facet, in columns from its box's left, that draw_medium
+// takes: bit medium_past of a row stands for every column past the box,
+// and is dropped.  (2^30 is the largest power of two that every tier's
+// truncation of a float to an int keeps.)
+constexpr int medium_past = 30;
+
+// The pixels of a facet no wider than 30 columns but of any height, with
+// its corners on the screen, unfolded: fill_facet's spans and
+// outline_facet's lines, four rows at a time, each row as 32 bits from the
+// box's left column.  Both draw in the facet's shade only, so their union
+// is the facet's pixels.
+//
+// The fill is draw_tall's, with wider margins still: |p| < 30 * 200 is
+// exact in single precision, p / rise (at most 30) is rounded by less than
+// 30 * 2^-24 < 2e-6, adding x0 (below 512) by less than 2^-15, and a
+// quotient that is not whole lies at least 1/|rise| > 5e-3 from a whole
+// number.
+//
+// The outline: each of the four lines, from corner e to corner f, in the
+// canvas's line routine's steps (see outline_facet_on_screen).  A line
+// whose major axis is y (dy > dx) is draw_tall's long edge: one pixel a
+// row, m = floor((s dx - h + dy - 1) / dy) columns on towards the other
+// corner.  One whose major axis is x (dx >= dy) moves a row after the
+// steps s with m(s) = ceil((s dy - e0) / dx) going up by one, e0 = dx / 2;
+// ceil(t) >= k just when t > k - 1, so m(s) >= k just when s dy >= (k - 1)
+// dx + e0 + 1, and the steps on row k from the first corner (k rows on
+// towards the other) are s_lo(k) = max(0, floor(((k - 1) dx + e0 + dy) /
+// dy)) (0 on the first row, as e0 < dx) to s_hi(k) = min(dx, s_lo(k + 1)
+// - 1) = min(dx, floor((k dx + e0 + dy) / dy) - 1): a run of columns,
+// from x0 moved s_lo to x0 moved s_hi towards the other corner.  The
+// numerators are whole numbers below 7,000, exact, and the quotients are
+// found as the fill's are, with the same margins.  A level line (dy = 0)
+// has every step on its one row: its quotients are infinite or not a
+// number, and the max and min, which give their second operand when the
+// first is not a number, make them 0 and dx.  Every column of a line lies
+// between its corners, in the box.
+template <bool masked>
+void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+{
+    __m128 x0[4], y0[4], run[4], rise[4], low[4], high[4];
+    // The lines: towards the other corner's column, dx, dy, and h or e0.
+    __m128 toward[4], dx[4], dy[4], start[4];
+    bool x_major[4];
+    for (int e = 0; e < 4; ++e) {
+        const int f = (e + 1) % 4;
+        const int run_e = x[f] - x[e], rise_e = y[f] - y[e];
+        x0[e] = _mm_set1_ps(static_cast<float>(x[e]));
+        y0[e] = _mm_set1_ps(static_cast<float>(y[e]));
+        run[e] = _mm_set1_ps(static_cast<float>(run_e));
+        rise[e] = _mm_set1_ps(static_cast<float>(rise_e));
+        low[e] = _mm_set1_ps(static_cast<float>(y[e] < y[f] ? y[e] : y[f]));
+        high[e] = _mm_set1_ps(static_cast<float>(y[e] < y[f] ? y[f] : y[e]));
+        const int width = run_e < 0 ? -run_e : run_e, height = rise_e < 0 ? -rise_e : rise_e;
+        x_major[e] = width >= height;
+        toward[e] = _mm_set1_ps(run_e < 0 ? -1.0f : 1.0f);
+        dx[e] = _mm_set1_ps(static_cast<float>(width));
+        dy[e] = _mm_set1_ps(static_cast<float>(height));
+        // The y-major line's N at s = 0, dy - 1 - h; the x-major one's e0.
+        start[e] = _mm_set1_ps(static_cast<float>(x_major[e] ? width / 2 : height - 1 - height / 2));
+    }
+    const __m128 none_from = _mm_set1_ps(1000.0f), none_to = _mm_set1_ps(-1000.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps(), one_float = _mm_set1_ps(1.0f);
+    const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
+    const __m128i origin = _mm_set1_epi32(left);
+    const __m128i past_box = _mm_set1_epi32(medium_past), before_box = _mm_set1_epi32(-1), one = _mm_set1_epi32(1);
+    const __m128i in_box = _mm_set1_epi32((1 << medium_past) - 1);
+    // Bits from..to, given both as columns from the box's left in 0..29.
+    auto columns = [&](__m128i from, __m128i to) {
+        return _mm_sub_epi32(powers_of_two(_mm_add_epi32(to, one)), powers_of_two(from));
+    };
+    std::uint8_t* screen = screen_memory();
+    for (int first = min_y; first <= max_y; first += 4) {
+        const __m128 row = _mm_add_ps(_mm_set1_ps(static_cast<float>(first)), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f));
+        __m128 from = none_from, to = none_to;
+        __m128i bits = _mm_setzero_si128();
+        for (int e = 0; e < 4; ++e) {
+            const __m128 crossing = _mm_add_ps(x0[e], _mm_div_ps(_mm_mul_ps(run[e], _mm_sub_ps(row, y0[e])), rise[e]));
+            const __m128 crosses = _mm_and_ps(_mm_cmplt_ps(low[e], row), _mm_cmple_ps(row, high[e]));
+            from = _mm_min_ps(from, _mm_or_ps(_mm_and_ps(crosses, crossing), _mm_andnot_ps(crosses, none_from)));
+            to = _mm_max_ps(to, _mm_or_ps(_mm_and_ps(crosses, crossing), _mm_andnot_ps(crosses, none_to)));
+
+            const __m128i on_line = _mm_castps_si128(_mm_and_ps(_mm_cmple_ps(low[e], row), _mm_cmple_ps(row, high[e])));
+            const __m128 steps = _mm_andnot_ps(sign, _mm_sub_ps(row, y0[e]));
+            if (x_major[e]) {
+                const __m128 moved_in = _mm_add_ps(_mm_mul_ps(steps, dx[e]), _mm_add_ps(start[e], dy[e]));
+                const __m128 s_lo = _mm_max_ps(_mm_div_ps(_mm_sub_ps(moved_in, dx[e]), dy[e]), zero);
+                const __m128 s_hi = _mm_min_ps(_mm_sub_ps(_mm_div_ps(moved_in, dy[e]), one_float), dx[e]);
+                const __m128 a = _mm_add_ps(x0[e], _mm_mul_ps(toward[e], _mm_cvtepi32_ps(truncate_floats(s_lo))));
+                const __m128 b = _mm_add_ps(x0[e], _mm_mul_ps(toward[e], _mm_cvtepi32_ps(truncate_floats(s_hi))));
+                const __m128i run_from = _mm_sub_epi32(truncate_floats(_mm_min_ps(a, b)), origin);
+                const __m128i run_to = _mm_sub_epi32(truncate_floats(_mm_max_ps(a, b)), origin);
+                bits = _mm_or_si128(bits, _mm_and_si128(on_line, columns(run_from, run_to)));
+            } else {
+                const __m128 m = _mm_div_ps(_mm_add_ps(_mm_mul_ps(steps, dx[e]), start[e]), dy[e]);
+                const __m128i column = _mm_sub_epi32(
+                    truncate_floats(_mm_add_ps(x0[e], _mm_mul_ps(toward[e], _mm_cvtepi32_ps(truncate_floats(m))))), origin);
+                bits = _mm_or_si128(bits, _mm_and_si128(on_line, powers_of_two(pick(on_line, column, past_box))));
+            }
+        }
+        // The span from..to; a row that no edge crosses has from past the
+        // box and to before it.
+        __m128i span_from = _mm_sub_epi32(truncate_floats(from), origin);
+        __m128i span_to = _mm_sub_epi32(truncate_floats(to), origin);
+        span_from = pick(_mm_cmpgt_epi32(span_from, past_box), past_box, span_from);
+        span_to = pick(_mm_cmplt_epi32(span_to, before_box), before_box, span_to);
+        bits = _mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(_mm_add_epi32(span_to, one), span_from), columns(span_from, span_to)));
+        bits = _mm_and_si128(bits, in_box);
+        alignas(16) std::uint32_t row_bits[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(row_bits), bits);
+        const int rows = max_y - first < 3 ? max_y - first + 1 : 4;
+        std::uint8_t* at = screen + first * pc::screen_width + left;
+        for (int r = 0; r < rows; ++r, at += pc::screen_width) write_wide_row<masked>(at, row_bits[r], colour);
+    }
+}
+
 } // namespace
 #endif
 
@@ -260,8 +404,42 @@ bool draw_narrow_with()
 __attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_narrow_masked() { return draw_narrow_with<true>(); }
 #endif
 
+// draw_medium for the facet record, when its corners are on the screen
+// within 30 columns of its box's left and it does not fold.  The box's 32
+// columns lie on the screen.
+template <bool masked>
+bool draw_medium_with()
+{
+    int x[4], y[4];
+    facet_corners(x, y);
+    const CornerBounds b = bounds_of(x, y);
+    const int left = b.min_x < pc::screen_width - 32 ? b.min_x : pc::screen_width - 32;
+    if (b.min_x < 0 || b.min_y < 0 || b.max_x > screen_limit_x() || b.max_y > screen_limit_y() ||
+        b.max_x - left >= medium_past || folds(y))
+        return false;
+    draw_medium<masked>(x, y, b.min_y, b.max_y, left);
+    mark_screen_changed();
+    return true;
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+__attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_medium_masked() { return draw_medium_with<true>(); }
+#endif
+
 } // namespace
 #endif
+
+bool draw_medium_facet()
+{
+#if defined(PLOT3D_MASKED_ROWS)
+    if (use_masked_rows()) return draw_medium_masked();
+#endif
+#if defined(__SSE2__)
+    return draw_medium_with<false>();
+#else
+    return false;
+#endif
+}
 
 bool draw_narrow_facet()
 {
@@ -698,6 +876,9 @@ int paint_cells_with()
         if (draw_narrow_with<masked>()) continue;
 #endif
         if (draw_segment_facet()) continue;
+#if defined(__SSE2__)
+        if (draw_medium_with<masked>()) continue;
+#endif
         fill_facet_by_rows();
         if (!outline_facet_on_screen()) outline_facet();
     }
