@@ -274,13 +274,21 @@ constexpr int medium_past = 30;
 // its corners on the screen, unfolded: fill_facet's spans and
 // outline_facet's lines, four rows at a time, each row as 32 bits from the
 // box's left column.  Both draw in the facet's shade only, so their union
-// is the facet's pixels.
+// is the facet's pixels.  An edge whose rows miss the four is passed over.
 //
-// The fill is draw_tall's, with wider margins still: |p| < 30 * 200 is
-// exact in single precision, p / rise (at most 30) is rounded by less than
-// 30 * 2^-24 < 2e-6, adding x0 (below 512) by less than 2^-15, and a
-// quotient that is not whole lies at least 1/|rise| > 5e-3 from a whole
-// number.
+// Every column below is floor(v) for an exact v >= 0 that is a whole
+// number or lies at least 1/d from one, for a whole d in 1..199 (a rise of
+// the screen's rows), v = a + n / d with n and a whole, |n / d| < 32 and
+// 0 <= a < 512 (or a = 0 and |n| < 7,000); and each is found in single
+// precision as trunc(fl(fl(a + 2^-10) + fl(n fl(1 / d)))), n exact: the
+// reciprocal and the product are each rounded by a factor within 2^-24 of
+// 1, which moves n / d by less than 32 * 2^-23 < 4e-6, and the sum (and
+// the subtraction of 1 below) by less than 2^-15 < 3.1e-5 each; 2^-10 is
+// more than the 7e-5 these come to, and with them less than 1/199.  So
+// the computed sum lies at or above floor(v) and below floor(v) + 1.
+//
+// The fill: a crossing is x0 + floor(p / rise) with p = run * (row - y0),
+// as for the small facets; |p / rise| <= |run| < 30.
 //
 // The outline: each of the four lines, from corner e to corner f, in the
 // canvas's line routine's steps (see outline_facet_on_screen).  A line
@@ -293,39 +301,47 @@ constexpr int medium_past = 30;
 // towards the other) are s_lo(k) = max(0, floor(((k - 1) dx + e0 + dy) /
 // dy)) (0 on the first row, as e0 < dx) to s_hi(k) = min(dx, s_lo(k + 1)
 // - 1) = min(dx, floor((k dx + e0 + dy) / dy) - 1): a run of columns,
-// from x0 moved s_lo to x0 moved s_hi towards the other corner.  The
-// numerators are whole numbers below 7,000, exact, and the quotients are
-// found as the fill's are, with the same margins.  A level line (dy = 0)
-// has every step on its one row: its quotients are infinite or not a
-// number, and the max and min, which give their second operand when the
-// first is not a number, make them 0 and dx.  Every column of a line lies
-// between its corners, in the box.
+// from x0 moved s_lo to x0 moved s_hi towards the other corner.  Each
+// quotient there is below 32 where it counts (a negative one is made 0),
+// its numerator a whole number below 7,000.  A level line (dy = 0) has
+// every step on its one row: its quotients are infinite or not a number,
+// and the max and min, which give their second operand when the first is
+// not a number, make them 0 and dx.  Every column of a line lies between
+// its corners, in the box.
 template <bool masked>
 void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
 {
-    __m128 x0[4], y0[4], run[4], rise[4], low[4], high[4];
-    // The lines: towards the other corner's column, dx, dy, and h or e0.
-    __m128 toward[4], dx[4], dy[4], start[4];
+    __m128 x0[4], y0[4], run[4], per_rise[4], low[4], high[4];
+    int top[4], bottom[4];
+    // The lines: towards the other corner's column, dx, 1 / dy, and h or e0.
+    __m128 toward[4], dx[4], dy[4], per_dy[4], start[4];
     bool x_major[4];
+    // Far enough above a whole number to outweigh the roundings, and far
+    // enough below the next.
+    const float above = 1.0f / 1024.0f;
     for (int e = 0; e < 4; ++e) {
         const int f = (e + 1) % 4;
         const int run_e = x[f] - x[e], rise_e = y[f] - y[e];
-        x0[e] = _mm_set1_ps(static_cast<float>(x[e]));
+        top[e] = y[e] < y[f] ? y[e] : y[f];
+        bottom[e] = y[e] < y[f] ? y[f] : y[e];
+        x0[e] = _mm_set1_ps(static_cast<float>(x[e]) + above);
         y0[e] = _mm_set1_ps(static_cast<float>(y[e]));
         run[e] = _mm_set1_ps(static_cast<float>(run_e));
-        rise[e] = _mm_set1_ps(static_cast<float>(rise_e));
-        low[e] = _mm_set1_ps(static_cast<float>(y[e] < y[f] ? y[e] : y[f]));
-        high[e] = _mm_set1_ps(static_cast<float>(y[e] < y[f] ? y[f] : y[e]));
+        per_rise[e] = _mm_set1_ps(1.0f / static_cast<float>(rise_e));
+        low[e] = _mm_set1_ps(static_cast<float>(top[e]));
+        high[e] = _mm_set1_ps(static_cast<float>(bottom[e]));
         const int width = run_e < 0 ? -run_e : run_e, height = rise_e < 0 ? -rise_e : rise_e;
         x_major[e] = width >= height;
         toward[e] = _mm_set1_ps(run_e < 0 ? -1.0f : 1.0f);
         dx[e] = _mm_set1_ps(static_cast<float>(width));
         dy[e] = _mm_set1_ps(static_cast<float>(height));
+        per_dy[e] = _mm_set1_ps(1.0f / static_cast<float>(height));
         // The y-major line's N at s = 0, dy - 1 - h; the x-major one's e0.
         start[e] = _mm_set1_ps(static_cast<float>(x_major[e] ? width / 2 : height - 1 - height / 2));
     }
     const __m128 none_from = _mm_set1_ps(1000.0f), none_to = _mm_set1_ps(-1000.0f);
     const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps(), one_float = _mm_set1_ps(1.0f);
+    const __m128 lift = _mm_set1_ps(above);
     const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
     const __m128i origin = _mm_set1_epi32(left);
     const __m128i past_box = _mm_set1_epi32(medium_past), before_box = _mm_set1_epi32(-1), one = _mm_set1_epi32(1);
@@ -334,13 +350,16 @@ void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int
     auto columns = [&](__m128i from, __m128i to) {
         return _mm_sub_epi32(powers_of_two(_mm_add_epi32(to, one)), powers_of_two(from));
     };
+    // Steps s (>= 0) moved towards the other corner from x0 (lifted).
+    auto moved = [&](int e, __m128 s) { return _mm_add_ps(x0[e], _mm_mul_ps(toward[e], _mm_cvtepi32_ps(truncate_floats(s)))); };
     std::uint8_t* screen = screen_memory();
     for (int first = min_y; first <= max_y; first += 4) {
         const __m128 row = _mm_add_ps(_mm_set1_ps(static_cast<float>(first)), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f));
         __m128 from = none_from, to = none_to;
         __m128i bits = _mm_setzero_si128();
         for (int e = 0; e < 4; ++e) {
-            const __m128 crossing = _mm_add_ps(x0[e], _mm_div_ps(_mm_mul_ps(run[e], _mm_sub_ps(row, y0[e])), rise[e]));
+            if (bottom[e] < first || top[e] > first + 3) continue;
+            const __m128 crossing = _mm_add_ps(x0[e], _mm_mul_ps(_mm_mul_ps(run[e], _mm_sub_ps(row, y0[e])), per_rise[e]));
             const __m128 crosses = _mm_and_ps(_mm_cmplt_ps(low[e], row), _mm_cmple_ps(row, high[e]));
             from = _mm_min_ps(from, _mm_or_ps(_mm_and_ps(crosses, crossing), _mm_andnot_ps(crosses, none_from)));
             to = _mm_max_ps(to, _mm_or_ps(_mm_and_ps(crosses, crossing), _mm_andnot_ps(crosses, none_to)));
@@ -349,17 +368,16 @@ void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int
             const __m128 steps = _mm_andnot_ps(sign, _mm_sub_ps(row, y0[e]));
             if (x_major[e]) {
                 const __m128 moved_in = _mm_add_ps(_mm_mul_ps(steps, dx[e]), _mm_add_ps(start[e], dy[e]));
-                const __m128 s_lo = _mm_max_ps(_mm_div_ps(_mm_sub_ps(moved_in, dx[e]), dy[e]), zero);
-                const __m128 s_hi = _mm_min_ps(_mm_sub_ps(_mm_div_ps(moved_in, dy[e]), one_float), dx[e]);
-                const __m128 a = _mm_add_ps(x0[e], _mm_mul_ps(toward[e], _mm_cvtepi32_ps(truncate_floats(s_lo))));
-                const __m128 b = _mm_add_ps(x0[e], _mm_mul_ps(toward[e], _mm_cvtepi32_ps(truncate_floats(s_hi))));
+                const __m128 s_lo = _mm_add_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(moved_in, dx[e]), per_dy[e]), zero), lift);
+                const __m128 s_hi =
+                    _mm_add_ps(_mm_min_ps(_mm_sub_ps(_mm_mul_ps(moved_in, per_dy[e]), one_float), dx[e]), lift);
+                const __m128 a = moved(e, s_lo), b = moved(e, s_hi);
                 const __m128i run_from = _mm_sub_epi32(truncate_floats(_mm_min_ps(a, b)), origin);
                 const __m128i run_to = _mm_sub_epi32(truncate_floats(_mm_max_ps(a, b)), origin);
                 bits = _mm_or_si128(bits, _mm_and_si128(on_line, columns(run_from, run_to)));
             } else {
-                const __m128 m = _mm_div_ps(_mm_add_ps(_mm_mul_ps(steps, dx[e]), start[e]), dy[e]);
-                const __m128i column = _mm_sub_epi32(
-                    truncate_floats(_mm_add_ps(x0[e], _mm_mul_ps(toward[e], _mm_cvtepi32_ps(truncate_floats(m))))), origin);
+                const __m128 m = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(steps, dx[e]), start[e]), per_dy[e]), lift);
+                const __m128i column = _mm_sub_epi32(truncate_floats(moved(e, m)), origin);
                 bits = _mm_or_si128(bits, _mm_and_si128(on_line, powers_of_two(pick(on_line, column, past_box))));
             }
         }
