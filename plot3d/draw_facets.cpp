@@ -308,13 +308,48 @@ constexpr int medium_past = 30;
 // and the max and min, which give their second operand when the first is
 // not a number, make them 0 and dx.  Every column of a line lies between
 // its corners, in the box.
-template <bool masked>
-void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+// Four or eight rows of single-precision lanes, and their 32-bit ints.
+template <int lanes>
+struct MediumRows;
+
+template <>
+struct MediumRows<4> {
+    using Floats = float __attribute__((vector_size(16)));
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    static constexpr Floats rows{0.0f, 1.0f, 2.0f, 3.0f};
+};
+
+#if defined(PLOT3D_WIDE_LANES)
+template <>
+struct MediumRows<8> {
+    using Floats = float __attribute__((vector_size(32)));
+    using Ints = std::int32_t __attribute__((vector_size(32)));
+    static constexpr Floats rows{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+};
+#endif
+
+template <int lanes, bool masked>
+inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
 {
-    __m128 x0[4], y0[4], run[4], per_rise[4], low[4], high[4];
+    using Floats = typename MediumRows<lanes>::Floats;
+    using Ints = typename MediumRows<lanes>::Ints;
+    // a where select's lane is all ones, else b; the lesser and greater
+    // (b where a is not a number); truncation toward zero; 2^v.
+    auto pick = [](Ints select, Floats a, Floats b) {
+        return reinterpret_cast<Floats>((select & reinterpret_cast<Ints>(a)) | (~select & reinterpret_cast<Ints>(b)));
+    };
+    auto lesser = [&](Floats a, Floats b) { return pick(a < b, a, b); };
+    auto greater = [&](Floats a, Floats b) { return pick(a > b, a, b); };
+    auto truncate = [](Floats v) { return __builtin_convertvector(v, Ints); };
+    auto power = [](Ints v) { return __builtin_convertvector(reinterpret_cast<Floats>((v + 127) << 23), Ints); };
+    // Bits from..to, given both as columns from the box's left in 0..29.
+    auto columns = [&](Ints from, Ints to) { return power(to + 1) - power(from); };
+
+    Floats x0[4], y0[4], run[4], per_rise[4], low[4], high[4];
     int top[4], bottom[4];
-    // The lines: towards the other corner's column, dx, 1 / dy, and h or e0.
-    __m128 toward[4], dx[4], dy[4], per_dy[4], start[4];
+    // The lines: towards the other corner's column, dx, dy, 1 / dy, and h
+    // or e0.
+    Floats toward[4], dx[4], dy[4], per_dy[4], start[4];
     bool x_major[4];
     // Far enough above a whole number to outweigh the roundings, and far
     // enough below the next.
@@ -324,74 +359,64 @@ void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int
         const int run_e = x[f] - x[e], rise_e = y[f] - y[e];
         top[e] = y[e] < y[f] ? y[e] : y[f];
         bottom[e] = y[e] < y[f] ? y[f] : y[e];
-        x0[e] = _mm_set1_ps(static_cast<float>(x[e]) + above);
-        y0[e] = _mm_set1_ps(static_cast<float>(y[e]));
-        run[e] = _mm_set1_ps(static_cast<float>(run_e));
-        per_rise[e] = _mm_set1_ps(1.0f / static_cast<float>(rise_e));
-        low[e] = _mm_set1_ps(static_cast<float>(top[e]));
-        high[e] = _mm_set1_ps(static_cast<float>(bottom[e]));
         const int width = run_e < 0 ? -run_e : run_e, height = rise_e < 0 ? -rise_e : rise_e;
         x_major[e] = width >= height;
-        toward[e] = _mm_set1_ps(run_e < 0 ? -1.0f : 1.0f);
-        dx[e] = _mm_set1_ps(static_cast<float>(width));
-        dy[e] = _mm_set1_ps(static_cast<float>(height));
-        per_dy[e] = _mm_set1_ps(1.0f / static_cast<float>(height));
+        const Floats zero{};
+        x0[e] = zero + (static_cast<float>(x[e]) + above);
+        y0[e] = zero + static_cast<float>(y[e]);
+        run[e] = zero + static_cast<float>(run_e);
+        per_rise[e] = zero + 1.0f / static_cast<float>(rise_e);
+        low[e] = zero + static_cast<float>(top[e]);
+        high[e] = zero + static_cast<float>(bottom[e]);
+        toward[e] = zero + (run_e < 0 ? -1.0f : 1.0f);
+        dx[e] = zero + static_cast<float>(width);
+        dy[e] = zero + static_cast<float>(height);
+        per_dy[e] = zero + 1.0f / static_cast<float>(height);
         // The y-major line's N at s = 0, dy - 1 - h; the x-major one's e0.
-        start[e] = _mm_set1_ps(static_cast<float>(x_major[e] ? width / 2 : height - 1 - height / 2));
+        start[e] = zero + static_cast<float>(x_major[e] ? width / 2 : height - 1 - height / 2);
     }
-    const __m128 none_from = _mm_set1_ps(1000.0f), none_to = _mm_set1_ps(-1000.0f);
-    const __m128 sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps(), one_float = _mm_set1_ps(1.0f);
-    const __m128 lift = _mm_set1_ps(above);
+    const Floats zero{}, none_from = zero + 1000.0f, none_to = zero - 1000.0f;
+    const Ints past_box = Ints{} + medium_past;
     const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
-    const __m128i origin = _mm_set1_epi32(left);
-    const __m128i past_box = _mm_set1_epi32(medium_past), before_box = _mm_set1_epi32(-1), one = _mm_set1_epi32(1);
-    const __m128i in_box = _mm_set1_epi32((1 << medium_past) - 1);
-    // Bits from..to, given both as columns from the box's left in 0..29.
-    auto columns = [&](__m128i from, __m128i to) {
-        return _mm_sub_epi32(powers_of_two(_mm_add_epi32(to, one)), powers_of_two(from));
-    };
     // Steps s (>= 0) moved towards the other corner from x0 (lifted).
-    auto moved = [&](int e, __m128 s) { return _mm_add_ps(x0[e], _mm_mul_ps(toward[e], _mm_cvtepi32_ps(truncate_floats(s)))); };
+    auto moved = [&](int e, Floats s) { return x0[e] + toward[e] * __builtin_convertvector(truncate(s), Floats); };
     std::uint8_t* screen = screen_memory();
-    for (int first = min_y; first <= max_y; first += 4) {
-        const __m128 row = _mm_add_ps(_mm_set1_ps(static_cast<float>(first)), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f));
-        __m128 from = none_from, to = none_to;
-        __m128i bits = _mm_setzero_si128();
+    for (int first = min_y; first <= max_y; first += lanes) {
+        const Floats row = MediumRows<lanes>::rows + static_cast<float>(first);
+        Floats from = none_from, to = none_to;
+        Ints bits{};
         for (int e = 0; e < 4; ++e) {
-            if (bottom[e] < first || top[e] > first + 3) continue;
-            const __m128 crossing = _mm_add_ps(x0[e], _mm_mul_ps(_mm_mul_ps(run[e], _mm_sub_ps(row, y0[e])), per_rise[e]));
-            const __m128 crosses = _mm_and_ps(_mm_cmplt_ps(low[e], row), _mm_cmple_ps(row, high[e]));
-            from = _mm_min_ps(from, _mm_or_ps(_mm_and_ps(crosses, crossing), _mm_andnot_ps(crosses, none_from)));
-            to = _mm_max_ps(to, _mm_or_ps(_mm_and_ps(crosses, crossing), _mm_andnot_ps(crosses, none_to)));
+            if (bottom[e] < first || top[e] > first + lanes - 1) continue;
+            const Floats crossing = x0[e] + run[e] * (row - y0[e]) * per_rise[e];
+            const Ints crosses = (low[e] < row) & (row <= high[e]);
+            from = lesser(from, pick(crosses, crossing, none_from));
+            to = greater(to, pick(crosses, crossing, none_to));
 
-            const __m128i on_line = _mm_castps_si128(_mm_and_ps(_mm_cmple_ps(low[e], row), _mm_cmple_ps(row, high[e])));
-            const __m128 steps = _mm_andnot_ps(sign, _mm_sub_ps(row, y0[e]));
+            const Ints on_line = (low[e] <= row) & (row <= high[e]);
+            const Floats rows_on = row - y0[e];
+            const Floats steps = pick(rows_on < zero, -rows_on, rows_on);
             if (x_major[e]) {
-                const __m128 moved_in = _mm_add_ps(_mm_mul_ps(steps, dx[e]), _mm_add_ps(start[e], dy[e]));
-                const __m128 s_lo = _mm_add_ps(_mm_max_ps(_mm_mul_ps(_mm_sub_ps(moved_in, dx[e]), per_dy[e]), zero), lift);
-                const __m128 s_hi =
-                    _mm_add_ps(_mm_min_ps(_mm_sub_ps(_mm_mul_ps(moved_in, per_dy[e]), one_float), dx[e]), lift);
-                const __m128 a = moved(e, s_lo), b = moved(e, s_hi);
-                const __m128i run_from = _mm_sub_epi32(truncate_floats(_mm_min_ps(a, b)), origin);
-                const __m128i run_to = _mm_sub_epi32(truncate_floats(_mm_max_ps(a, b)), origin);
-                bits = _mm_or_si128(bits, _mm_and_si128(on_line, columns(run_from, run_to)));
+                const Floats moved_in = steps * dx[e] + (start[e] + dy[e]);
+                const Floats s_lo = greater((moved_in - dx[e]) * per_dy[e], zero) + above;
+                const Floats s_hi = lesser(moved_in * per_dy[e] - 1.0f, dx[e]) + above;
+                const Floats a = moved(e, s_lo), b = moved(e, s_hi);
+                bits |= on_line & columns(truncate(lesser(a, b)) - left, truncate(greater(a, b)) - left);
             } else {
-                const __m128 m = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(steps, dx[e]), start[e]), per_dy[e]), lift);
-                const __m128i column = _mm_sub_epi32(truncate_floats(moved(e, m)), origin);
-                bits = _mm_or_si128(bits, _mm_and_si128(on_line, powers_of_two(pick(on_line, column, past_box))));
+                const Floats m = (steps * dx[e] + start[e]) * per_dy[e] + above;
+                const Ints column = truncate(moved(e, m)) - left;
+                bits |= on_line & power((on_line & column) | (~on_line & past_box));
             }
         }
         // The span from..to; a row that no edge crosses has from past the
         // box and to before it.
-        __m128i span_from = _mm_sub_epi32(truncate_floats(from), origin);
-        __m128i span_to = _mm_sub_epi32(truncate_floats(to), origin);
-        span_from = pick(_mm_cmpgt_epi32(span_from, past_box), past_box, span_from);
-        span_to = pick(_mm_cmplt_epi32(span_to, before_box), before_box, span_to);
-        bits = _mm_or_si128(bits, _mm_and_si128(_mm_cmpgt_epi32(_mm_add_epi32(span_to, one), span_from), columns(span_from, span_to)));
-        bits = _mm_and_si128(bits, in_box);
-        alignas(16) std::uint32_t row_bits[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(row_bits), bits);
-        const int rows = max_y - first < 3 ? max_y - first + 1 : 4;
+        Ints span_from = truncate(from) - left, span_to = truncate(to) - left;
+        span_from = span_from > past_box ? past_box : span_from;
+        span_to = span_to < -1 ? Ints{} - 1 : span_to;
+        bits |= (span_to + 1 > span_from) & columns(span_from, span_to);
+        bits &= (1 << medium_past) - 1;
+        alignas(32) std::uint32_t row_bits[lanes];
+        std::memcpy(row_bits, &bits, sizeof bits);
+        const int rows = max_y - first < lanes - 1 ? max_y - first + 1 : lanes;
         std::uint8_t* at = screen + first * pc::screen_width + left;
         for (int r = 0; r < rows; ++r, at += pc::screen_width) write_wide_row<masked>(at, row_bits[r], colour);
     }
@@ -422,6 +447,15 @@ bool draw_narrow_with()
 __attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_narrow_masked() { return draw_narrow_with<true>(); }
 #endif
 
+#if defined(PLOT3D_WIDE_LANES)
+// Eight rows at a time, written by blends.
+__attribute__((target("avx2"), flatten, noinline)) void draw_medium_blended(const int (&x)[4], const int (&y)[4], int min_y,
+                                                                             int max_y, int left)
+{
+    draw_medium<8, false>(x, y, min_y, max_y, left);
+}
+#endif
+
 // draw_medium for the facet record, when its corners are on the screen
 // within 30 columns of its box's left and it does not fold.  The box's 32
 // columns lie on the screen.
@@ -435,7 +469,17 @@ bool draw_medium_with()
     if (b.min_x < 0 || b.min_y < 0 || b.max_x > screen_limit_x() || b.max_y > screen_limit_y() ||
         b.max_x - left >= medium_past || folds(y))
         return false;
-    draw_medium<masked>(x, y, b.min_y, b.max_y, left);
+#if defined(PLOT3D_WIDE_LANES)
+    if (masked) {
+        draw_medium<8, masked>(x, y, b.min_y, b.max_y, left);
+    } else if (use_wide_lanes()) {
+        draw_medium_blended(x, y, b.min_y, b.max_y, left);
+    } else {
+        draw_medium<4, false>(x, y, b.min_y, b.max_y, left);
+    }
+#else
+    draw_medium<4, false>(x, y, b.min_y, b.max_y, left);
+#endif
     mark_screen_changed();
     return true;
 }
