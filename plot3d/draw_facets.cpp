@@ -3,8 +3,8 @@
 // box of 8 x 8 pixels with every corner on the screen, which make nearly
 // all of a view, is drawn in one go as a mask of its pixels from the edge
 // tables (edge_masks.h) and its description (small_cells.h); one no wider
-// than 8 columns, four rows at a time; every other fills its rows in
-// integers.  docs/fast-paths.md lists each step beside its plain oracle.
+// than 8 columns, four rows at a time; one within 30 columns, four or eight
+// rows at a time as 32-bit masks; every other fills its rows in integers.  docs/fast-paths.md lists each step beside its plain oracle.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
