@@ -270,11 +270,32 @@ __attribute__((target("avx512bw,avx512vl"))) inline void write_wide_row<true>(st
 // truncation of a float to an int keeps.)
 constexpr int medium_past = 30;
 
+// Four or eight rows of single-precision lanes, and their 32-bit ints.
+template <int lanes>
+struct MediumRows;
+
+template <>
+struct MediumRows<4> {
+    using Floats = float __attribute__((vector_size(16)));
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    static constexpr Floats rows{0.0f, 1.0f, 2.0f, 3.0f};
+};
+
+#if defined(PLOT3D_WIDE_LANES)
+template <>
+struct MediumRows<8> {
+    using Floats = float __attribute__((vector_size(32)));
+    using Ints = std::int32_t __attribute__((vector_size(32)));
+    static constexpr Floats rows{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+};
+#endif
+
 // The pixels of a facet no wider than 30 columns but of any height, with
 // its corners on the screen, unfolded: fill_facet's spans and
-// outline_facet's lines, four rows at a time, each row as 32 bits from the
-// box's left column.  Both draw in the facet's shade only, so their union
-// is the facet's pixels.  An edge whose rows miss the four is passed over.
+// outline_facet's lines, four or eight rows at a time, each row as 32 bits
+// from the box's left column.  Both draw in the facet's shade only, so
+// their union is the facet's pixels.  An edge whose rows miss those at
+// hand is passed over.
 //
 // Every column below is floor(v) for an exact v >= 0 that is a whole
 // number or lies at least 1/d from one, for a whole d in 1..199 (a rise of
@@ -305,29 +326,9 @@ constexpr int medium_past = 30;
 // quotient there is below 32 where it counts (a negative one is made 0),
 // its numerator a whole number below 7,000.  A level line (dy = 0) has
 // every step on its one row: its quotients are infinite or not a number,
-// and the max and min, which give their second operand when the first is
-// not a number, make them 0 and dx.  Every column of a line lies between
+// and greater and lesser, which give their second operand when the first
+// is not a number, make them 0 and dx.  Every column of a line lies between
 // its corners, in the box.
-// Four or eight rows of single-precision lanes, and their 32-bit ints.
-template <int lanes>
-struct MediumRows;
-
-template <>
-struct MediumRows<4> {
-    using Floats = float __attribute__((vector_size(16)));
-    using Ints = std::int32_t __attribute__((vector_size(16)));
-    static constexpr Floats rows{0.0f, 1.0f, 2.0f, 3.0f};
-};
-
-#if defined(PLOT3D_WIDE_LANES)
-template <>
-struct MediumRows<8> {
-    using Floats = float __attribute__((vector_size(32)));
-    using Ints = std::int32_t __attribute__((vector_size(32)));
-    static constexpr Floats rows{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
-};
-#endif
-
 template <int lanes, bool masked>
 inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
 {
