@@ -3,8 +3,8 @@
 // box of 8 x 8 pixels with every corner on the screen, which make nearly
 // all of a view, is drawn in one go as a mask of its pixels from the edge
 // tables (edge_masks.h) and its description (small_cells.h); one no wider
-// than 8 columns, four rows at a time; every other fills its rows in
-// integers.  docs/fast-paths.md lists each step beside its plain oracle.
+// than 8 columns, four rows at a time; one within 30 columns, four or eight
+// rows at a time as 32-bit masks; every other fills its rows in integers.  docs/fast-paths.md lists each step beside its plain oracle.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -235,6 +235,194 @@ void draw_tall(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int l
     }
 }
 
+// A row of 32 columns written in colour at the columns whose bits are set
+// in bits: by a byte-masked store with AVX-512, else by two blends of 16
+// bytes, which write back the bytes they leave as they were.
+template <bool masked>
+inline void write_wide_row(std::uint8_t* at, std::uint32_t bits, __m128i colour);
+
+template <>
+inline void write_wide_row<false>(std::uint8_t* at, std::uint32_t bits, __m128i colour)
+{
+    // Each half's two bytes spread over 8 bytes each, byte c then holding
+    // the byte with column c's bit at c % 8.
+    const __m128i bit = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i halves = _mm_cvtsi32_si128(static_cast<int>(bits));
+    const __m128i bytes = _mm_unpacklo_epi8(halves, halves);
+    const __m128i fours = _mm_unpacklo_epi16(bytes, bytes);
+    const __m128i low = _mm_unpacklo_epi32(fours, fours), high = _mm_unpackhi_epi32(fours, fours);
+    write_box_row(at, _mm_cmpeq_epi8(_mm_and_si128(low, bit), bit), colour);
+    write_box_row(at + 16, _mm_cmpeq_epi8(_mm_and_si128(high, bit), bit), colour);
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+template <>
+__attribute__((target("avx512bw,avx512vl"))) inline void write_wide_row<true>(std::uint8_t* at, std::uint32_t bits,
+                                                                              __m128i colour)
+{
+    _mm256_mask_storeu_epi8(at, bits, _mm256_broadcastsi128_si256(colour));
+}
+#endif
+
+// The widest facet, in columns from its box's left, that draw_medium
+// takes: bit medium_past of a row stands for every column past the box,
+// and is dropped.  (2^30 is the largest power of two that every tier's
+// truncation of a float to an int keeps.)
+constexpr int medium_past = 30;
+
+// Four or eight rows of single-precision lanes, and their 32-bit ints.
+template <int lanes>
+struct MediumRows;
+
+template <>
+struct MediumRows<4> {
+    using Floats = float __attribute__((vector_size(16)));
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+    static constexpr Floats rows{0.0f, 1.0f, 2.0f, 3.0f};
+};
+
+#if defined(PLOT3D_WIDE_LANES)
+template <>
+struct MediumRows<8> {
+    using Floats = float __attribute__((vector_size(32)));
+    using Ints = std::int32_t __attribute__((vector_size(32)));
+    static constexpr Floats rows{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+};
+#endif
+
+// The pixels of a facet no wider than 30 columns but of any height, with
+// its corners on the screen, unfolded: fill_facet's spans and
+// outline_facet's lines, four or eight rows at a time, each row as 32 bits
+// from the box's left column.  Both draw in the facet's shade only, so
+// their union is the facet's pixels.  An edge whose rows miss those at
+// hand is passed over.
+//
+// Every column below is floor(v) for an exact v >= 0 that is a whole
+// number or lies at least 1/d from one, for a whole d in 1..199 (a rise of
+// the screen's rows), v = a + n / d with n and a whole, |n / d| < 32 and
+// 0 <= a < 512 (or a = 0 and |n| < 7,000); and each is found in single
+// precision as trunc(fl(fl(a + 2^-10) + fl(n fl(1 / d)))), n exact: the
+// reciprocal and the product are each rounded by a factor within 2^-24 of
+// 1, which moves n / d by less than 32 * 2^-23 < 4e-6, and the sum (and
+// the subtraction of 1 below) by less than 2^-15 < 3.1e-5 each; 2^-10 is
+// more than the 7e-5 these come to, and with them less than 1/199.  So
+// the computed sum lies at or above floor(v) and below floor(v) + 1.
+//
+// The fill: a crossing is x0 + floor(p / rise) with p = run * (row - y0),
+// as for the small facets; |p / rise| <= |run| < 30.
+//
+// The outline: each of the four lines, from corner e to corner f, in the
+// canvas's line routine's steps (see outline_facet_on_screen).  A line
+// whose major axis is y (dy > dx) is draw_tall's long edge: one pixel a
+// row, m = floor((s dx - h + dy - 1) / dy) columns on towards the other
+// corner.  One whose major axis is x (dx >= dy) moves a row after the
+// steps s with m(s) = ceil((s dy - e0) / dx) going up by one, e0 = dx / 2;
+// ceil(t) >= k just when t > k - 1, so m(s) >= k just when s dy >= (k - 1)
+// dx + e0 + 1, and the steps on row k from the first corner (k rows on
+// towards the other) are s_lo(k) = max(0, floor(((k - 1) dx + e0 + dy) /
+// dy)) (0 on the first row, as e0 < dx) to s_hi(k) = min(dx, s_lo(k + 1)
+// - 1) = min(dx, floor((k dx + e0 + dy) / dy) - 1): a run of columns,
+// from x0 moved s_lo to x0 moved s_hi towards the other corner.  Each
+// quotient there is below 32 where it counts (a negative one is made 0),
+// its numerator a whole number below 7,000.  A level line (dy = 0) has
+// every step on its one row: its quotients are infinite or not a number,
+// and greater and lesser, which give their second operand when the first
+// is not a number, make them 0 and dx.  Every column of a line lies between
+// its corners, in the box.
+template <int lanes, bool masked>
+inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+{
+    using Floats = typename MediumRows<lanes>::Floats;
+    using Ints = typename MediumRows<lanes>::Ints;
+    // a where select's lane is all ones, else b; the lesser and greater
+    // (b where a is not a number); truncation toward zero; 2^v.
+    auto pick = [](Ints select, Floats a, Floats b) {
+        return reinterpret_cast<Floats>((select & reinterpret_cast<Ints>(a)) | (~select & reinterpret_cast<Ints>(b)));
+    };
+    auto lesser = [&](Floats a, Floats b) { return pick(a < b, a, b); };
+    auto greater = [&](Floats a, Floats b) { return pick(a > b, a, b); };
+    auto truncate = [](Floats v) { return __builtin_convertvector(v, Ints); };
+    auto power = [](Ints v) { return __builtin_convertvector(reinterpret_cast<Floats>((v + 127) << 23), Ints); };
+    // Bits from..to, given both as columns from the box's left in 0..29.
+    auto columns = [&](Ints from, Ints to) { return power(to + 1) - power(from); };
+
+    Floats x0[4], y0[4], run[4], per_rise[4], low[4], high[4];
+    int top[4], bottom[4];
+    // The lines: towards the other corner's column, dx, dy, 1 / dy, and h
+    // or e0.
+    Floats toward[4], dx[4], dy[4], per_dy[4], start[4];
+    bool x_major[4];
+    // Far enough above a whole number to outweigh the roundings, and far
+    // enough below the next.
+    const float above = 1.0f / 1024.0f;
+    for (int e = 0; e < 4; ++e) {
+        const int f = (e + 1) % 4;
+        const int run_e = x[f] - x[e], rise_e = y[f] - y[e];
+        top[e] = y[e] < y[f] ? y[e] : y[f];
+        bottom[e] = y[e] < y[f] ? y[f] : y[e];
+        const int width = run_e < 0 ? -run_e : run_e, height = rise_e < 0 ? -rise_e : rise_e;
+        x_major[e] = width >= height;
+        const Floats zero{};
+        x0[e] = zero + (static_cast<float>(x[e]) + above);
+        y0[e] = zero + static_cast<float>(y[e]);
+        run[e] = zero + static_cast<float>(run_e);
+        per_rise[e] = zero + 1.0f / static_cast<float>(rise_e);
+        low[e] = zero + static_cast<float>(top[e]);
+        high[e] = zero + static_cast<float>(bottom[e]);
+        toward[e] = zero + (run_e < 0 ? -1.0f : 1.0f);
+        dx[e] = zero + static_cast<float>(width);
+        dy[e] = zero + static_cast<float>(height);
+        per_dy[e] = zero + 1.0f / static_cast<float>(height);
+        // The y-major line's N at s = 0, dy - 1 - h; the x-major one's e0.
+        start[e] = zero + static_cast<float>(x_major[e] ? width / 2 : height - 1 - height / 2);
+    }
+    const Floats zero{}, none_from = zero + 1000.0f, none_to = zero - 1000.0f;
+    const Ints past_box = Ints{} + medium_past;
+    const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
+    // Steps s (>= 0) moved towards the other corner from x0 (lifted).
+    auto moved = [&](int e, Floats s) { return x0[e] + toward[e] * __builtin_convertvector(truncate(s), Floats); };
+    std::uint8_t* screen = screen_memory();
+    for (int first = min_y; first <= max_y; first += lanes) {
+        const Floats row = MediumRows<lanes>::rows + static_cast<float>(first);
+        Floats from = none_from, to = none_to;
+        Ints bits{};
+        for (int e = 0; e < 4; ++e) {
+            if (bottom[e] < first || top[e] > first + lanes - 1) continue;
+            const Floats crossing = x0[e] + run[e] * (row - y0[e]) * per_rise[e];
+            const Ints crosses = (low[e] < row) & (row <= high[e]);
+            from = lesser(from, pick(crosses, crossing, none_from));
+            to = greater(to, pick(crosses, crossing, none_to));
+
+            const Ints on_line = (low[e] <= row) & (row <= high[e]);
+            const Floats rows_on = row - y0[e];
+            const Floats steps = pick(rows_on < zero, -rows_on, rows_on);
+            if (x_major[e]) {
+                const Floats moved_in = steps * dx[e] + (start[e] + dy[e]);
+                const Floats s_lo = greater((moved_in - dx[e]) * per_dy[e], zero) + above;
+                const Floats s_hi = lesser(moved_in * per_dy[e] - 1.0f, dx[e]) + above;
+                const Floats a = moved(e, s_lo), b = moved(e, s_hi);
+                bits |= on_line & columns(truncate(lesser(a, b)) - left, truncate(greater(a, b)) - left);
+            } else {
+                const Floats m = (steps * dx[e] + start[e]) * per_dy[e] + above;
+                const Ints column = truncate(moved(e, m)) - left;
+                bits |= on_line & power((on_line & column) | (~on_line & past_box));
+            }
+        }
+        // The span from..to; a row that no edge crosses has from past the
+        // box and to before it.
+        Ints span_from = truncate(from) - left, span_to = truncate(to) - left;
+        span_from = span_from > past_box ? past_box : span_from;
+        span_to = span_to < -1 ? Ints{} - 1 : span_to;
+        bits |= (span_to + 1 > span_from) & columns(span_from, span_to);
+        bits &= (1 << medium_past) - 1;
+        alignas(32) std::uint32_t row_bits[lanes];
+        std::memcpy(row_bits, &bits, sizeof bits);
+        const int rows = max_y - first < lanes - 1 ? max_y - first + 1 : lanes;
+        std::uint8_t* at = screen + first * pc::screen_width + left;
+        for (int r = 0; r < rows; ++r, at += pc::screen_width) write_wide_row<masked>(at, row_bits[r], colour);
+    }
+}
+
 } // namespace
 #endif
 
@@ -260,8 +448,61 @@ bool draw_narrow_with()
 __attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_narrow_masked() { return draw_narrow_with<true>(); }
 #endif
 
+#if defined(PLOT3D_WIDE_LANES)
+// Eight rows at a time, written by blends.
+__attribute__((target("avx2"), flatten, noinline)) void draw_medium_blended(const int (&x)[4], const int (&y)[4], int min_y,
+                                                                             int max_y, int left)
+{
+    draw_medium<8, false>(x, y, min_y, max_y, left);
+}
+#endif
+
+// draw_medium for the facet record, when its corners are on the screen
+// within 30 columns of its box's left and it does not fold.  The box's 32
+// columns lie on the screen.
+template <bool masked>
+bool draw_medium_with()
+{
+    int x[4], y[4];
+    facet_corners(x, y);
+    const CornerBounds b = bounds_of(x, y);
+    const int left = b.min_x < pc::screen_width - 32 ? b.min_x : pc::screen_width - 32;
+    if (b.min_x < 0 || b.min_y < 0 || b.max_x > screen_limit_x() || b.max_y > screen_limit_y() ||
+        b.max_x - left >= medium_past || folds(y))
+        return false;
+#if defined(PLOT3D_WIDE_LANES)
+    if (masked) {
+        draw_medium<8, masked>(x, y, b.min_y, b.max_y, left);
+    } else if (use_wide_lanes()) {
+        draw_medium_blended(x, y, b.min_y, b.max_y, left);
+    } else {
+        draw_medium<4, false>(x, y, b.min_y, b.max_y, left);
+    }
+#else
+    draw_medium<4, false>(x, y, b.min_y, b.max_y, left);
+#endif
+    mark_screen_changed();
+    return true;
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+__attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_medium_masked() { return draw_medium_with<true>(); }
+#endif
+
 } // namespace
 #endif
+
+bool draw_medium_facet()
+{
+#if defined(PLOT3D_MASKED_ROWS)
+    if (use_masked_rows()) return draw_medium_masked();
+#endif
+#if defined(__SSE2__)
+    return draw_medium_with<false>();
+#else
+    return false;
+#endif
+}
 
 bool draw_narrow_facet()
 {
@@ -698,6 +939,9 @@ int paint_cells_with()
         if (draw_narrow_with<masked>()) continue;
 #endif
         if (draw_segment_facet()) continue;
+#if defined(__SSE2__)
+        if (draw_medium_with<masked>()) continue;
+#endif
         fill_facet_by_rows();
         if (!outline_facet_on_screen()) outline_facet();
     }

@@ -52,6 +52,9 @@ bool draw_small_cell(int k);
 // no wider than 8 columns, has its corners on the screen and does not fold
 // over; false, nothing drawn, otherwise.
 bool draw_narrow_facet();
+// The same for a facet within 30 columns (from the leftmost, or from 32
+// before the screen's right edge), of any height.
+bool draw_medium_facet();
 // fill_facet's pixels for the facet record, for corners anywhere, worked
 // out in integers and written as rows; the canvas's colour, which
 // outline_facet sets after it, is left alone.
@@ -65,7 +68,7 @@ bool outline_facet_on_screen();
 // false, nothing drawn, for any other.
 bool draw_segment_facet();
 // Every cell in painting order, each small one in one go and the others by
-// draw_narrow_facet, draw_segment_facet or else fill_facet_by_rows and outline_facet_on_screen
+// draw_narrow_facet, draw_segment_facet, draw_medium_facet or else fill_facet_by_rows and outline_facet_on_screen
 // (outline_facet where that refuses); the cell index of the last, or -1
 // when there is none.
 int paint_cells();

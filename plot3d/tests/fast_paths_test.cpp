@@ -589,6 +589,39 @@ TEST_P(SmallFacetRows, NarrowFacetsOfAnyHeightDrawAsThePlainRoutines)
     EXPECT_GT(refused, 1000);
 }
 
+TEST_P(SmallFacetRows, MediumFacetsOfAnyHeightDrawAsThePlainRoutines)
+{
+    // Up to 33 columns wide, so that some are too wide, at places that
+    // include every edge of the screen: tall ones, whose long lines step a
+    // row at a time, and flat ones, whose lines run along rows or lie
+    // level, and facets collapsed to a line or a point.
+    struct Shape {
+        int widest, tallest;
+    };
+    std::mt19937_64 random(12);
+    for (const Shape shape : {Shape{33, 200}, Shape{33, 8}, Shape{33, 1}, Shape{2, 2}}) {
+        int drawn = 0, refused = 0;
+        for (int round = 0; round < 8000; ++round) {
+            const int width = 1 + static_cast<int>(random() % static_cast<unsigned>(shape.widest));
+            const int height = 1 + static_cast<int>(random() % static_cast<unsigned>(shape.tallest));
+            const int left = static_cast<int>(random() % 340) - 10, top = static_cast<int>(random() % 210) - 5 - height / 2;
+            int corner[8];
+            for (int c = 0; c < 4; ++c) {
+                corner[2 * c] = left + static_cast<int>(random() % static_cast<unsigned>(width));
+                corner[2 * c + 1] = top + static_cast<int>(random() % static_cast<unsigned>(height));
+            }
+            if (check(corner, static_cast<int>(random() % 256), draw_medium_facet)) {
+                ++drawn;
+            } else {
+                ++refused;
+            }
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(drawn, 3000) << shape.widest << " x " << shape.tallest;
+        EXPECT_GT(refused, 200) << shape.widest << " x " << shape.tallest;
+    }
+}
+
 TEST_F(SmallFacets, FacetsOfAnySizeAndPlaceFillAndOutlineAsThePlainRoutines)
 {
     // Wide, tall, folded and off the screen, corners out to the ends of
