@@ -278,6 +278,7 @@ template <>
 struct MediumRows<4> {
     using Floats = float __attribute__((vector_size(16)));
     using Ints = std::int32_t __attribute__((vector_size(16)));
+    using Words = std::uint32_t __attribute__((vector_size(16)));
     static constexpr Floats rows{0.0f, 1.0f, 2.0f, 3.0f};
 };
 
@@ -286,6 +287,7 @@ template <>
 struct MediumRows<8> {
     using Floats = float __attribute__((vector_size(32)));
     using Ints = std::int32_t __attribute__((vector_size(32)));
+    using Words = std::uint32_t __attribute__((vector_size(32)));
     static constexpr Floats rows{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
 };
 #endif
@@ -334,6 +336,7 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
 {
     using Floats = typename MediumRows<lanes>::Floats;
     using Ints = typename MediumRows<lanes>::Ints;
+    using Words = typename MediumRows<lanes>::Words;
     // a where select's lane is all ones, else b; the lesser and greater
     // (b where a is not a number); truncation toward zero; 2^v.
     auto pick = [](Ints select, Floats a, Floats b) {
@@ -342,9 +345,27 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
     auto lesser = [&](Floats a, Floats b) { return pick(a < b, a, b); };
     auto greater = [&](Floats a, Floats b) { return pick(a > b, a, b); };
     auto truncate = [](Floats v) { return __builtin_convertvector(v, Ints); };
-    auto power = [](Ints v) { return __builtin_convertvector(reinterpret_cast<Floats>((v + 127) << 23), Ints); };
-    // Bits from..to, given both as columns from the box's left in 0..29.
-    auto columns = [&](Ints from, Ints to) { return power(to + 1) - power(from); };
+    // A lane that is dropped later may hold any whole number, so the
+    // exponent is worked in unsigned lanes, which wrap.
+    auto power = [](Ints v) {
+        return __builtin_convertvector(reinterpret_cast<Floats>((reinterpret_cast<Words>(v) + 127u) << 23), Ints);
+    };
+    // A column from the box's left.  A lane off its line may hold what a
+    // conversion makes of a value out of range (the lowest whole number);
+    // worked in unsigned lanes it wraps instead of overflowing, and on_line
+    // drops it later.
+    auto from_left = [left](Ints column) {
+        return reinterpret_cast<Ints>(reinterpret_cast<Words>(column) - static_cast<std::uint32_t>(left));
+    };
+    // Bits from..to, given both as columns from the box's left in 0..29
+    // (to may be 30, the bit past the box, dropped later): 2^(to + 1) -
+    // 2^from, worked in unsigned lanes, where 2^31 is the top bit and the
+    // difference wraps as two's complement does; 2^to itself is at most
+    // 2^30, which every conversion to a whole number keeps.
+    auto columns = [&](Ints from, Ints to) {
+        const Words upper = reinterpret_cast<Words>(power(to));
+        return reinterpret_cast<Ints>(upper + upper - reinterpret_cast<Words>(power(from)));
+    };
 
     Floats x0[4], y0[4], run[4], per_rise[4], low[4], high[4];
     int top[4], bottom[4];
@@ -401,16 +422,16 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
                 const Floats s_lo = greater((moved_in - dx[e]) * per_dy[e], zero) + above;
                 const Floats s_hi = lesser(moved_in * per_dy[e] - 1.0f, dx[e]) + above;
                 const Floats a = moved(e, s_lo), b = moved(e, s_hi);
-                bits |= on_line & columns(truncate(lesser(a, b)) - left, truncate(greater(a, b)) - left);
+                bits |= on_line & columns(from_left(truncate(lesser(a, b))), from_left(truncate(greater(a, b))));
             } else {
                 const Floats m = (steps * dx[e] + start[e]) * per_dy[e] + above;
-                const Ints column = truncate(moved(e, m)) - left;
+                const Ints column = from_left(truncate(moved(e, m)));
                 bits |= on_line & power((on_line & column) | (~on_line & past_box));
             }
         }
         // The span from..to; a row that no edge crosses has from past the
         // box and to before it.
-        Ints span_from = truncate(from) - left, span_to = truncate(to) - left;
+        Ints span_from = from_left(truncate(from)), span_to = from_left(truncate(to));
         span_from = span_from > past_box ? past_box : span_from;
         span_to = span_to < -1 ? Ints{} - 1 : span_to;
         bits |= (span_to + 1 > span_from) & columns(span_from, span_to);
