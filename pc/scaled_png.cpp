@@ -7,18 +7,14 @@
 #include <png.h>
 #include <vector>
 
+#include "pc/rgb_png.h"
+
 namespace pc {
 namespace {
 
 // Samples along one side of an output pixel: at least 4, and at least one
 // for each screen pixel it covers, so that none is passed over.
 int samples_for(int from, int to) { return std::max(4, (from + to - 1) / to); }
-
-extern "C" void png_write_failed(png_structp png, png_const_charp message)
-{
-    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
-    png_longjmp(png, 1);
-}
 
 } // namespace
 
@@ -49,34 +45,6 @@ std::vector<std::uint8_t> scaled_rgb(const Screen& screen, Crop crop, int width,
     return rgb;
 }
 
-namespace {
-
-bool encode(std::FILE* out, const std::vector<png_byte>& rgb, int width, int height, std::string& reason)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, png_write_failed, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        reason = "out of memory";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, &rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-} // namespace
-
 bool write_scaled_png(const std::filesystem::path& file, const Screen& screen, Crop crop, int width, int height,
                       std::string& error)
 {
@@ -87,7 +55,7 @@ bool write_scaled_png(const std::filesystem::path& file, const Screen& screen, C
         return false;
     }
     std::string reason;
-    bool ok = encode(out, rgb, width, height, reason);
+    bool ok = encode_rgb_png(out, rgb, width, height, reason);
     if (std::fclose(out) != 0 && ok) {
         ok = false;
         reason = std::strerror(errno);

@@ -26,7 +26,7 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${WEB_OUTPUT_DIR})
 # cannot have (a controlling terminal, libpng, the native doors), which this
 # folder replaces.
 file(GLOB pc_sources CONFIGURE_DEPENDS ${src}/pc/*.cpp ${src}/pc/dos/*.cpp ${src}/pc/input/*.cpp ${src}/pc/keyboard/*.cpp)
-list(FILTER pc_sources EXCLUDE REGEX "/pc/(png_frame|scaled_png)\\.cpp$")
+list(FILTER pc_sources EXCLUDE REGEX "/pc/(png_frame|rgb_png|scaled_png)\\.cpp$")
 # The one start-up, with this folder's displays and drives.
 add_library(pc_web STATIC
   ${pc_sources}

@@ -8,42 +8,9 @@
 #include <cstring>
 #include <png.h>
 
+#include "pc/rgb_png.h"
+
 namespace pc::window {
-namespace {
-
-extern "C" void picture_png_failed(png_structp png, png_const_charp message)
-{
-    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
-    png_longjmp(png, 1);
-}
-
-// Kept apart so that nothing with a destructor lives in the frame that
-// libpng may leave through longjmp.
-bool encode(std::FILE* out, const std::vector<png_byte>& rgb, int width, int height, std::string& reason)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, picture_png_failed, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        reason = "out of memory";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-} // namespace
 
 std::vector<std::uint32_t> shown_pixels(const std::uint32_t* source, int source_width, int source_height,
                                         const present::Placement& placement)
@@ -101,7 +68,7 @@ std::optional<std::string> save_picture(const std::string& program, const std::t
         return std::nullopt;
     }
     std::string reason;
-    bool ok = encode(out, rgb, width, height, reason);
+    bool ok = pc::encode_rgb_png(out, rgb, width, height, reason);
     if (std::ferror(out) && ok) {
         ok = false;
         reason = std::strerror(errno);
