@@ -292,6 +292,22 @@ struct MediumRows<8> {
 };
 #endif
 
+#if defined(PLOT3D_WIDE_LANES)
+// Eight 32-bit lanes shifted each by its own count, as the processor does
+// it: a count of 32 or more (a negative one among them) leaves 0.
+using EightWords = std::uint32_t __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) inline EightWords shift_left(EightWords v, EightWords count)
+{
+    return reinterpret_cast<EightWords>(_mm256_sllv_epi32(reinterpret_cast<__m256i>(v), reinterpret_cast<__m256i>(count)));
+}
+
+__attribute__((target("avx2"))) inline EightWords shift_right(EightWords v, EightWords count)
+{
+    return reinterpret_cast<EightWords>(_mm256_srlv_epi32(reinterpret_cast<__m256i>(v), reinterpret_cast<__m256i>(count)));
+}
+#endif
+
 // The pixels of a facet no wider than 30 columns but of any height, with
 // its corners on the screen, unfolded: fill_facet's spans and
 // outline_facet's lines, four or eight rows at a time, each row as 32 bits
@@ -348,6 +364,9 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
     // A lane that is dropped later may hold any whole number, so the
     // exponent is worked in unsigned lanes, which wrap.
     auto power = [](Ints v) {
+#if defined(PLOT3D_WIDE_LANES)
+        if constexpr (lanes == 8) return reinterpret_cast<Ints>(shift_left(EightWords{} + 1u, reinterpret_cast<Words>(v)));
+#endif
         return __builtin_convertvector(reinterpret_cast<Floats>((reinterpret_cast<Words>(v) + 127u) << 23), Ints);
     };
     // A column from the box's left.  A lane off its line may hold what a
@@ -373,6 +392,11 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
     // or e0.
     Floats toward[4], dx[4], dy[4], per_dy[4], start[4];
     bool x_major[4];
+    // With shifts by lanes, a line's bits on a row come from 2^c and
+    // 2^(c + 1), c its first corner's column from the box's left, and which
+    // way it runs.
+    Words corner_bit[4], next_bit[4];
+    Ints rightward[4];
     // Far enough above a whole number to outweigh the roundings, and far
     // enough below the next.
     const float above = 1.0f / 1024.0f;
@@ -396,6 +420,9 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
         per_dy[e] = zero + 1.0f / static_cast<float>(height);
         // The y-major line's N at s = 0, dy - 1 - h; the x-major one's e0.
         start[e] = zero + static_cast<float>(x_major[e] ? width / 2 : height - 1 - height / 2);
+        corner_bit[e] = Words{} + (1u << (x[e] - left));
+        next_bit[e] = corner_bit[e] + corner_bit[e];
+        rightward[e] = Ints{} - (run_e >= 0);
     }
     const Floats zero{}, none_from = zero + 1000.0f, none_to = zero - 1000.0f;
     const Ints past_box = Ints{} + medium_past;
@@ -421,10 +448,33 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
                 const Floats moved_in = steps * dx[e] + (start[e] + dy[e]);
                 const Floats s_lo = greater((moved_in - dx[e]) * per_dy[e], zero) + above;
                 const Floats s_hi = lesser(moved_in * per_dy[e] - 1.0f, dx[e]) + above;
+#if defined(PLOT3D_WIDE_LANES)
+                if constexpr (lanes == 8) {
+                    // Steps lo..hi from the corner's column c: columns c + lo
+                    // .. c + hi, 2^(c + hi + 1) - 2^(c + lo), to the right, and
+                    // c - hi .. c - lo, 2^(c - lo + 1) - 2^(c - hi), to the left.
+                    const Words lo = reinterpret_cast<Words>(truncate(s_lo)), hi = reinterpret_cast<Words>(truncate(s_hi));
+                    const Words right = shift_left(next_bit[e], hi) - shift_left(corner_bit[e], lo);
+                    const Words left_run = shift_right(next_bit[e], lo) - shift_right(corner_bit[e], hi);
+                    bits |= on_line & reinterpret_cast<Ints>((reinterpret_cast<Words>(rightward[e]) & right) |
+                                                             (~reinterpret_cast<Words>(rightward[e]) & left_run));
+                    continue;
+                }
+#endif
                 const Floats a = moved(e, s_lo), b = moved(e, s_hi);
                 bits |= on_line & columns(from_left(truncate(lesser(a, b))), from_left(truncate(greater(a, b))));
             } else {
                 const Floats m = (steps * dx[e] + start[e]) * per_dy[e] + above;
+#if defined(PLOT3D_WIDE_LANES)
+                if constexpr (lanes == 8) {
+                    // Column c + m to the right, c - m to the left.
+                    const Words steps_on = reinterpret_cast<Words>(truncate(m));
+                    const Words right = shift_left(corner_bit[e], steps_on), left_run = shift_right(corner_bit[e], steps_on);
+                    bits |= on_line & reinterpret_cast<Ints>((reinterpret_cast<Words>(rightward[e]) & right) |
+                                                             (~reinterpret_cast<Words>(rightward[e]) & left_run));
+                    continue;
+                }
+#endif
                 const Ints column = from_left(truncate(moved(e, m)));
                 bits |= on_line & power((on_line & column) | (~on_line & past_box));
             }
