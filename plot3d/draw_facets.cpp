@@ -386,43 +386,62 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
         return reinterpret_cast<Ints>(upper + upper - reinterpret_cast<Words>(power(from)));
     };
 
-    Floats x0[4], y0[4], run[4], per_rise[4], low[4], high[4];
-    int top[4], bottom[4];
-    // The lines: towards the other corner's column, dx, dy, 1 / dy, and h
-    // or e0.
-    Floats toward[4], dx[4], dy[4], per_dy[4], start[4];
-    bool x_major[4];
-    // With shifts by lanes, a line's bits on a row come from 2^c and
-    // 2^(c + 1), c its first corner's column from the box's left, and which
-    // way it runs.
-    Words corner_bit[4], next_bit[4];
-    Ints rightward[4];
     // Far enough above a whole number to outweigh the roundings, and far
     // enough below the next.
     const float above = 1.0f / 1024.0f;
-    for (int e = 0; e < 4; ++e) {
-        const int f = (e + 1) % 4;
-        const int run_e = x[f] - x[e], rise_e = y[f] - y[e];
-        top[e] = y[e] < y[f] ? y[e] : y[f];
-        bottom[e] = y[e] < y[f] ? y[f] : y[e];
-        const int width = run_e < 0 ? -run_e : run_e, height = rise_e < 0 ? -rise_e : rise_e;
-        x_major[e] = width >= height;
-        const Floats zero{};
-        x0[e] = zero + (static_cast<float>(x[e]) + above);
-        y0[e] = zero + static_cast<float>(y[e]);
-        run[e] = zero + static_cast<float>(run_e);
-        per_rise[e] = zero + 1.0f / static_cast<float>(rise_e);
-        low[e] = zero + static_cast<float>(top[e]);
-        high[e] = zero + static_cast<float>(bottom[e]);
-        toward[e] = zero + (run_e < 0 ? -1.0f : 1.0f);
-        dx[e] = zero + static_cast<float>(width);
-        dy[e] = zero + static_cast<float>(height);
-        per_dy[e] = zero + 1.0f / static_cast<float>(height);
+    // Each edge's numbers, the four edges side by side in four lanes (edge
+    // e from corner e to corner e + 1), each as the same operations on the
+    // same numbers give it: the crossings' first column (lifted), first row,
+    // run and 1 / rise, and the rows the edge spans.
+    using Four = MediumRows<4>;
+    alignas(16) float x0[4], y0[4], run[4], per_rise[4], low[4], high[4];
+    alignas(16) int top[4], bottom[4];
+    // The lines: towards the other corner's column, dx, dy, 1 / dy, and h
+    // or e0; and with shifts by lanes, 2^c and 2^(c + 1), c the first
+    // corner's column from the box's left, and which way it runs.
+    alignas(16) float toward[4], dx[4], dy[4], per_dy[4], start[4];
+    alignas(16) std::uint32_t corner_bit[4], next_bit[4], rightward[4];
+    bool x_major[4];
+    {
+        Four::Ints xs, ys;
+        std::memcpy(&xs, x, sizeof xs);
+        std::memcpy(&ys, y, sizeof ys);
+        const Four::Ints x_next = __builtin_shufflevector(xs, xs, 1, 2, 3, 0);
+        const Four::Ints y_next = __builtin_shufflevector(ys, ys, 1, 2, 3, 0);
+        const Four::Ints run_i = x_next - xs, rise_i = y_next - ys;
+        auto choose = [](Four::Ints select, Four::Ints a, Four::Ints b) { return (select & a) | (~select & b); };
+        // All ones where a < b, from the sign of the difference (the
+        // numbers are far from overflowing), not from a comparison, which
+        // stops GCC 12 with an internal error in these functions.
+        auto below = [](Four::Ints a, Four::Ints b) { return (a - b) >> 31; };
+        auto magnitude = [&](Four::Ints v) { return choose(v >> 31, -v, v); };
+        auto floats = [](Four::Ints v) { return __builtin_convertvector(v, Four::Floats); };
+        auto keep = [](float (&to)[4], Four::Floats v) { std::memcpy(to, &v, sizeof v); };
+        const Four::Ints rising = below(ys, y_next);
+        const Four::Ints top_i = choose(rising, ys, y_next), bottom_i = choose(rising, y_next, ys);
+        const Four::Ints width = magnitude(run_i), height = magnitude(rise_i);
+        const Four::Ints lengthwise = ~below(width, height);
+        std::memcpy(top, &top_i, sizeof top);
+        std::memcpy(bottom, &bottom_i, sizeof bottom);
+        keep(x0, floats(xs) + above);
+        keep(y0, floats(ys));
+        keep(run, floats(run_i));
+        keep(per_rise, 1.0f / floats(rise_i));
+        keep(low, floats(top_i));
+        keep(high, floats(bottom_i));
+        keep(toward, floats(choose(run_i >> 31, Four::Ints{} - 1, Four::Ints{} + 1)));
+        keep(dx, floats(width));
+        keep(dy, floats(height));
+        keep(per_dy, 1.0f / floats(height));
         // The y-major line's N at s = 0, dy - 1 - h; the x-major one's e0.
-        start[e] = zero + static_cast<float>(x_major[e] ? width / 2 : height - 1 - height / 2);
-        corner_bit[e] = Words{} + (1u << (x[e] - left));
-        next_bit[e] = corner_bit[e] + corner_bit[e];
-        rightward[e] = Ints{} - (run_e >= 0);
+        keep(start, floats(choose(lengthwise, width >> 1, height - 1 - (height >> 1))));
+        const Four::Ints right_i = ~(run_i >> 31);
+        std::memcpy(rightward, &right_i, sizeof rightward);
+        for (int e = 0; e < 4; ++e) {
+            x_major[e] = lengthwise[e] != 0;
+            corner_bit[e] = 1u << (x[e] - left);
+            next_bit[e] = corner_bit[e] + corner_bit[e];
+        }
     }
     const Floats zero{}, none_from = zero + 1000.0f, none_to = zero - 1000.0f;
     const Ints past_box = Ints{} + medium_past;
@@ -447,17 +466,17 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
             if (x_major[e]) {
                 const Floats moved_in = steps * dx[e] + (start[e] + dy[e]);
                 const Floats s_lo = greater((moved_in - dx[e]) * per_dy[e], zero) + above;
-                const Floats s_hi = lesser(moved_in * per_dy[e] - 1.0f, dx[e]) + above;
+                const Floats s_hi = lesser(moved_in * per_dy[e] - 1.0f, zero + dx[e]) + above;
 #if defined(PLOT3D_WIDE_LANES)
                 if constexpr (lanes == 8) {
                     // Steps lo..hi from the corner's column c: columns c + lo
                     // .. c + hi, 2^(c + hi + 1) - 2^(c + lo), to the right, and
                     // c - hi .. c - lo, 2^(c - lo + 1) - 2^(c - hi), to the left.
                     const Words lo = reinterpret_cast<Words>(truncate(s_lo)), hi = reinterpret_cast<Words>(truncate(s_hi));
-                    const Words right = shift_left(next_bit[e], hi) - shift_left(corner_bit[e], lo);
-                    const Words left_run = shift_right(next_bit[e], lo) - shift_right(corner_bit[e], hi);
-                    bits |= on_line & reinterpret_cast<Ints>((reinterpret_cast<Words>(rightward[e]) & right) |
-                                                             (~reinterpret_cast<Words>(rightward[e]) & left_run));
+                    const Words right = shift_left(Words{} + next_bit[e], hi) - shift_left(Words{} + corner_bit[e], lo);
+                    const Words left_run = shift_right(Words{} + next_bit[e], lo) - shift_right(Words{} + corner_bit[e], hi);
+                    bits |= on_line & reinterpret_cast<Ints>(((Words{} + rightward[e]) & right) |
+                                                             (~(Words{} + rightward[e]) & left_run));
                     continue;
                 }
 #endif
@@ -469,9 +488,9 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
                 if constexpr (lanes == 8) {
                     // Column c + m to the right, c - m to the left.
                     const Words steps_on = reinterpret_cast<Words>(truncate(m));
-                    const Words right = shift_left(corner_bit[e], steps_on), left_run = shift_right(corner_bit[e], steps_on);
-                    bits |= on_line & reinterpret_cast<Ints>((reinterpret_cast<Words>(rightward[e]) & right) |
-                                                             (~reinterpret_cast<Words>(rightward[e]) & left_run));
+                    const Words right = shift_left(Words{} + corner_bit[e], steps_on), left_run = shift_right(Words{} + corner_bit[e], steps_on);
+                    bits |= on_line & reinterpret_cast<Ints>(((Words{} + rightward[e]) & right) |
+                                                             (~(Words{} + rightward[e]) & left_run));
                     continue;
                 }
 #endif
