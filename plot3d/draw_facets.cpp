@@ -513,6 +513,96 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
     }
 }
 
+#if defined(PLOT3D_WIDE_LANES)
+__attribute__((target("avx2"))) inline EightWords permute(EightWords v, EightWords order)
+{
+    return reinterpret_cast<EightWords>(
+        _mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(v), reinterpret_cast<__m256i>(order)));
+}
+
+// draw_medium for a facet whose edges rise or fall no more than
+// medium_rise rows, eight rows at a time, each edge's rows read from the
+// tables (edge_masks.h) rather than worked out.
+//
+// An edge from corner e to f falls rise = |y_f - y_e| rows; row k from its
+// first corner is y_e + k when it falls and y_e - k when it rises, and the
+// canvas's line routine, which steps dx and dy alike whichever way they
+// run, has the same pixels on both.  fill_facet's crossing on that row is
+// x0 + floor(p / rise_e), p = run (row - y0), which is x0 + floor(run k /
+// rise) either way: the table's.  So the entry (run, rise) holds the edge's
+// rows, and an edge that rises reads them in the other order.  The table's
+// columns start at the edge's left end, which lies in the box.
+//
+// The fill: the rows the edge crosses are low < row <= high (see
+// draw_described), k = 1..rise when it falls and 0..rise - 1 when it
+// rises; on those its right mask, the columns from its crossing on.  An
+// unfolded facet's row is crossed by two edges or none, so the exclusive or
+// of the four right masks is the columns from the lesser crossing to
+// before the greater, and with the crossings, which the outline masks
+// hold, fill_facet's span.  Columns past the box come out of the exclusive
+// or in pairs, and those it leaves go with the bit past the box.
+//
+// The outline: the line's pixels on rows low..high, k = 0..rise.
+template <bool masked>
+inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+{
+    using Ints = MediumRows<8>::Ints;
+    using Words = MediumRows<8>::Words;
+    constexpr Ints lane{0, 1, 2, 3, 4, 5, 6, 7};
+    constexpr Words in_order{0, 1, 2, 3, 4, 5, 6, 7}, reversed{7, 6, 5, 4, 3, 2, 1, 0};
+    // For each edge: its rows on the screen; where its entry starts; the
+    // shift from its left end to the box's left; k at a block's first lane,
+    // read_from + read_step * first; the lanes' order as read; and its
+    // rows crossed, k = crossed_from .. crossed_from + crossed_more.
+    int top[4], bottom[4], entry[4], shift[4], read_from[4], read_step[4], crossed_from[4];
+    std::uint32_t rise[4], crossed_more[4];
+    Words order[4];
+    for (int e = 0; e < 4; ++e) {
+        const int f = (e + 1) % 4;
+        const int run = x[f] - x[e], rise_e = y[f] - y[e];
+        const bool falls = rise_e >= 0;
+        const int height = falls ? rise_e : -rise_e;
+        top[e] = falls ? y[e] : y[f];
+        bottom[e] = falls ? y[f] : y[e];
+        entry[e] = medium_entry[run + medium_run][height];
+        shift[e] = (run < 0 ? x[f] : x[e]) - left;
+        // Falling, lane j of a block from row `first` is k = first + j -
+        // top; rising, the block's rows are read upwards from k = top +
+        // height - first - 7, and put back in order.
+        read_from[e] = falls ? -top[e] : top[e] + height - 7;
+        read_step[e] = falls ? 1 : -1;
+        order[e] = falls ? in_order : reversed;
+        rise[e] = static_cast<std::uint32_t>(height);
+        crossed_from[e] = falls && height > 0 ? 1 : 0;
+        crossed_more[e] = height > 0 ? static_cast<std::uint32_t>(height - 1) : 0;
+    }
+    const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
+    std::uint8_t* const screen = screen_memory();
+    for (int first = min_y; first <= max_y; first += 8) {
+        Words spans{}, outline{};
+        for (int e = 0; e < 4; ++e) {
+            if (bottom[e] < first || top[e] > first + 7) continue;
+            const int k0 = read_from[e] + read_step[e] * first;
+            const Ints k = lane + k0;
+            // Lanes outside 0..n, as unsigned numbers, lie above n.
+            const Words on_line = reinterpret_cast<Words>(k) <= rise[e];
+            const Words crossed = reinterpret_cast<Words>(k - crossed_from[e]) <= crossed_more[e];
+            Words right, line;
+            std::memcpy(&right, medium_right + entry[e] + k0, sizeof right);
+            std::memcpy(&line, medium_outline + entry[e] + k0, sizeof line);
+            spans ^= permute(right & crossed, order[e]) << shift[e];
+            outline |= permute(line & on_line, order[e]) << shift[e];
+        }
+        const Words bits = (spans | outline) & ((1u << medium_past) - 1);
+        alignas(32) std::uint32_t row_bits[8];
+        std::memcpy(row_bits, &bits, sizeof bits);
+        const int rows = max_y - first < 7 ? max_y - first + 1 : 8;
+        std::uint8_t* at = screen + first * pc::screen_width + left;
+        for (int r = 0; r < rows; ++r, at += pc::screen_width) write_wide_row<masked>(at, row_bits[r], colour);
+    }
+}
+#endif
+
 } // namespace
 #endif
 
@@ -539,11 +629,33 @@ __attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_narrow_masked() 
 #endif
 
 #if defined(PLOT3D_WIDE_LANES)
-// Eight rows at a time, written by blends.
+// Whether every edge rises or falls within the medium tables.
+inline bool within_medium_tables(const int (&y)[4])
+{
+    for (int e = 0; e < 4; ++e) {
+        const int rise = y[(e + 1) % 4] - y[e];
+        if (rise > medium_rise || rise < -medium_rise) return false;
+    }
+    return true;
+}
+
+// Eight rows at a time, from the tables or worked out.
+template <bool masked>
+inline void draw_medium_eight(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+{
+    if (within_medium_tables(y)) {
+        if (!medium_tables_ready) prepare_medium_tables();
+        draw_medium_by_table<masked>(x, y, min_y, max_y, left);
+    } else {
+        draw_medium<8, masked>(x, y, min_y, max_y, left);
+    }
+}
+
+// Written by blends.
 __attribute__((target("avx2"), flatten, noinline)) void draw_medium_blended(const int (&x)[4], const int (&y)[4], int min_y,
                                                                              int max_y, int left)
 {
-    draw_medium<8, false>(x, y, min_y, max_y, left);
+    draw_medium_eight<false>(x, y, min_y, max_y, left);
 }
 #endif
 
@@ -562,7 +674,7 @@ bool draw_medium_with()
         return false;
 #if defined(PLOT3D_WIDE_LANES)
     if (masked) {
-        draw_medium<8, masked>(x, y, b.min_y, b.max_y, left);
+        draw_medium_eight<masked>(x, y, b.min_y, b.max_y, left);
     } else if (use_wide_lanes()) {
         draw_medium_blended(x, y, b.min_y, b.max_y, left);
     } else {
