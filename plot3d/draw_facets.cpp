@@ -1086,12 +1086,25 @@ bool draw_segment_facet()
         return false;
     std::uint8_t* const screen = screen_memory();
     const auto colour = static_cast<std::uint8_t>(facet.shade);
-    // The edge from P to Q, and its rows.
-    const int e = pairs_12 ? 0 : 1;
+    // The edge from P to Q, and its rows.  Each row's crossing is floor(v),
+    // v = x0 + p / rise, p = run (row - y0) (see EdgeStep: the truncation of
+    // the exact value, which lies between P's column and Q's, both >= 0),
+    // and v is a whole number or lies at least 1 / |rise| >= 1/200 from one.
+    // It is worked out for each row on its own, so that no row waits on the
+    // one before: in double precision p is exact (|p| < 2^16), the
+    // reciprocal and the product are each rounded by a factor within 2^-53
+    // of 1, which moves p / rise (|p / rise| < 320) by less than 2^-42, and
+    // adding x0 + 2^-20 (exact) rounds by at most 2^-44; so the sum lies
+    // within 2^-41 of v + 2^-20, above floor(v) and below floor(v) + 1, and
+    // its truncation is floor(v).
     const int top = y[0] < y[2] ? y[0] : y[2], bottom = y[0] < y[2] ? y[2] : y[0];
     if (top < bottom) {
-        EdgeStep step = edge_at(e, top + 1);
-        for (int row = top + 1; row <= bottom; ++row, next_row(step)) screen[row * pc::screen_width + column_of(step)] = colour;
+        const int run = x[2] - x[0], rise = y[2] - y[0];
+        const double per_rise = 1.0 / rise, lifted = x[0] + 0x1p-20;
+        for (int row = top + 1; row <= bottom; ++row) {
+            const int column = static_cast<int>(lifted + static_cast<double>(run * (row - y[0])) * per_rise);
+            screen[row * pc::screen_width + column] = colour;
+        }
     }
     line_on_screen(x[0], y[0], x[2], y[2], screen, colour);
     const int dx = x[2] > x[0] ? x[2] - x[0] : x[0] - x[2], dy = y[2] > y[0] ? y[2] - y[0] : y[0] - y[2];
