@@ -264,6 +264,23 @@ __attribute__((target("avx512bw,avx512vl"))) inline void write_wide_row<true>(st
 }
 #endif
 
+#if defined(PLOT3D_WIDE_LANES)
+// write_wide_row<false> for AVX2: the row's 32 bytes blended at once, each
+// byte c holding the byte of bits with column c's bit, at c % 8.
+__attribute__((target("avx2"))) inline void write_wide_row_blended(std::uint8_t* at, std::uint32_t bits, __m128i colour)
+{
+    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    const __m256i byte_of_column = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
+                                                    3, 3, 3, 3, 3, 3, 3, 3);
+    // vpshufb picks within each 16-byte half, so bytes 2 and 3 are put in
+    // the upper half's reach by the broadcast.
+    const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), byte_of_column);
+    const __m256i lit = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(bytes, _mm256_broadcastsi128_si256(colour), lit));
+}
+#endif
+
 // The widest facet, in columns from its box's left, that draw_medium
 // takes: bit medium_past of a row stands for every column past the box,
 // and is dropped.  (2^30 is the largest power of two that every tier's
@@ -509,7 +526,15 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
         std::memcpy(row_bits, &bits, sizeof bits);
         const int rows = max_y - first < lanes - 1 ? max_y - first + 1 : lanes;
         std::uint8_t* at = screen + first * pc::screen_width + left;
-        for (int r = 0; r < rows; ++r, at += pc::screen_width) write_wide_row<masked>(at, row_bits[r], colour);
+        for (int r = 0; r < rows; ++r, at += pc::screen_width) {
+#if defined(PLOT3D_WIDE_LANES)
+            if constexpr (lanes == 8 && !masked) {
+                write_wide_row_blended(at, row_bits[r], colour);
+                continue;
+            }
+#endif
+            write_wide_row<masked>(at, row_bits[r], colour);
+        }
     }
 }
 
@@ -598,7 +623,12 @@ inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y
         std::memcpy(row_bits, &bits, sizeof bits);
         const int rows = max_y - first < 7 ? max_y - first + 1 : 8;
         std::uint8_t* at = screen + first * pc::screen_width + left;
-        for (int r = 0; r < rows; ++r, at += pc::screen_width) write_wide_row<masked>(at, row_bits[r], colour);
+        for (int r = 0; r < rows; ++r, at += pc::screen_width) {
+            if constexpr (masked)
+                write_wide_row<true>(at, row_bits[r], colour);
+            else
+                write_wide_row_blended(at, row_bits[r], colour);
+        }
     }
 }
 #endif
@@ -1169,6 +1199,13 @@ __attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_cell_masked(int 
 __attribute__((target("avx512bw,avx512vl"), flatten)) int paint_cells_masked() { return paint_cells_with<true>(); }
 #endif
 
+#if defined(PLOT3D_WIDE_LANES)
+// The same loop, rows written by blends, in one function built for AVX2,
+// so that the tests and calls between the ways of drawing are made there
+// rather than across calls.
+__attribute__((target("avx2"), flatten)) int paint_cells_blended() { return paint_cells_with<false>(); }
+#endif
+
 } // namespace
 
 bool draw_small_cell(int k)
@@ -1183,6 +1220,9 @@ int paint_cells()
 {
 #if defined(PLOT3D_MASKED_ROWS)
     if (use_masked_rows()) return paint_cells_masked();
+#endif
+#if defined(PLOT3D_WIDE_LANES)
+    if (use_wide_lanes()) return paint_cells_blended();
 #endif
     return paint_cells_with<false>();
 }
