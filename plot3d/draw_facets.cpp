@@ -4,7 +4,10 @@
 // all of a view, is drawn in one go as a mask of its pixels from the edge
 // tables (edge_masks.h) and its description (small_cells.h); one no wider
 // than 8 columns, four rows at a time; one within 30 columns, four or eight
-// rows at a time as 32-bit masks; every other fills its rows in integers.  docs/fast-paths.md lists each step beside its plain oracle.
+// rows at a time as 32-bit masks, with AVX2 and AVX-512 from tables of its
+// edges' rows where they rise or fall 15 rows or fewer; a segment one
+// pixel a row and its line; every other fills its rows in integers.
+// docs/fast-paths.md lists each step beside its plain oracle.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
