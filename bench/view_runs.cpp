@@ -1,9 +1,11 @@
 // A process that draws views of 64 x 128 points on an in-memory machine, so
 // that the program's phases and the plain ones can be timed side by side as
-// whole processes: view_runs fast|plain [VIEWS [PHASE [SHAPE]]], where
-// PHASE is all (the default), evaluate, perspective, sort or draw, and
-// SHAPE one of bench_shapes (64x128 by default).  A phase alone is run on a
-// grid that the program's phases prepared once.
+// whole processes: view_runs fast[:TIER]|plain [VIEWS [PHASE [SHAPE]]],
+// where TIER (sse2, avx2 or avx512) is the widest tier of lanes the fast
+// phases may take, so that a processor with AVX-512 also times the way an
+// AVX2-only one draws; PHASE is all (the default), evaluate, perspective,
+// sort or draw, and SHAPE one of bench_shapes (64x128 by default).  A phase
+// alone is run on a grid that the program's phases prepared once.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "bench/bench_view.h"
 #include "pc/machine.h"
+#include "plot3d/lanes.h"
 #include "plot3d/plain/plain_view.h"
 #include "plot3d/plot_state.h"
 
@@ -32,11 +35,15 @@ constexpr Phases plain{plain_evaluate_grid, plain_adjust_perspective, plain_sort
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || (std::strcmp(argv[1], "fast") != 0 && std::strcmp(argv[1], "plain") != 0)) {
-        std::fprintf(stderr, "usage: view_runs fast|plain [VIEWS [all|evaluate|perspective|sort|draw [SHAPE]]]\n");
+    const std::string_view way = argc > 1 ? argv[1] : "";
+    const bool known_way = way == "plain" || way == "fast" || way == "fast:sse2" || way == "fast:avx2" || way == "fast:avx512";
+    if (!known_way) {
+        std::fprintf(stderr, "usage: view_runs fast[:sse2|:avx2|:avx512]|plain [VIEWS [all|evaluate|perspective|sort|draw [SHAPE]]]\n");
         return 2;
     }
-    const Phases& phases = std::strcmp(argv[1], "fast") == 0 ? fast : plain;
+    const Phases& phases = way == "plain" ? plain : fast;
+    if (way == "fast:sse2") lane_tier_limit = LaneTier::sse2;
+    if (way == "fast:avx2") lane_tier_limit = LaneTier::avx2;
     const int views = argc > 2 ? std::atoi(argv[2]) : 300;
     const std::string_view phase = argc > 3 ? argv[3] : "all";
     const std::string_view shape = argc > 4 ? argv[4] : "64x128";

@@ -4,7 +4,10 @@
 // all of a view, is drawn in one go as a mask of its pixels from the edge
 // tables (edge_masks.h) and its description (small_cells.h); one no wider
 // than 8 columns, four rows at a time; one within 30 columns, four or eight
-// rows at a time as 32-bit masks; every other fills its rows in integers.  docs/fast-paths.md lists each step beside its plain oracle.
+// rows at a time as 32-bit masks, with AVX2 and AVX-512 from tables of its
+// edges' rows where they rise or fall 15 rows or fewer; a segment one
+// pixel a row and its line; every other fills its rows in integers.
+// docs/fast-paths.md lists each step beside its plain oracle.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -264,6 +267,23 @@ __attribute__((target("avx512bw,avx512vl"))) inline void write_wide_row<true>(st
 }
 #endif
 
+#if defined(PLOT3D_WIDE_LANES)
+// write_wide_row<false> for AVX2: the row's 32 bytes blended at once, each
+// byte c holding the byte of bits with column c's bit, at c % 8.
+__attribute__((target("avx2"))) inline void write_wide_row_blended(std::uint8_t* at, std::uint32_t bits, __m128i colour)
+{
+    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    const __m256i byte_of_column = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
+                                                    3, 3, 3, 3, 3, 3, 3, 3);
+    // vpshufb picks within each 16-byte half, so bytes 2 and 3 are put in
+    // the upper half's reach by the broadcast.
+    const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), byte_of_column);
+    const __m256i lit = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(bytes, _mm256_broadcastsi128_si256(colour), lit));
+}
+#endif
+
 // The widest facet, in columns from its box's left, that draw_medium
 // takes: bit medium_past of a row stands for every column past the box,
 // and is dropped.  (2^30 is the largest power of two that every tier's
@@ -290,6 +310,22 @@ struct MediumRows<8> {
     using Words = std::uint32_t __attribute__((vector_size(32)));
     static constexpr Floats rows{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
 };
+#endif
+
+#if defined(PLOT3D_WIDE_LANES)
+// Eight 32-bit lanes shifted each by its own count, as the processor does
+// it: a count of 32 or more (a negative one among them) leaves 0.
+using EightWords = std::uint32_t __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) inline EightWords shift_left(EightWords v, EightWords count)
+{
+    return reinterpret_cast<EightWords>(_mm256_sllv_epi32(reinterpret_cast<__m256i>(v), reinterpret_cast<__m256i>(count)));
+}
+
+__attribute__((target("avx2"))) inline EightWords shift_right(EightWords v, EightWords count)
+{
+    return reinterpret_cast<EightWords>(_mm256_srlv_epi32(reinterpret_cast<__m256i>(v), reinterpret_cast<__m256i>(count)));
+}
 #endif
 
 // The pixels of a facet no wider than 30 columns but of any height, with
@@ -348,6 +384,9 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
     // A lane that is dropped later may hold any whole number, so the
     // exponent is worked in unsigned lanes, which wrap.
     auto power = [](Ints v) {
+#if defined(PLOT3D_WIDE_LANES)
+        if constexpr (lanes == 8) return reinterpret_cast<Ints>(shift_left(EightWords{} + 1u, reinterpret_cast<Words>(v)));
+#endif
         return __builtin_convertvector(reinterpret_cast<Floats>((reinterpret_cast<Words>(v) + 127u) << 23), Ints);
     };
     // A column from the box's left.  A lane off its line may hold what a
@@ -367,35 +406,62 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
         return reinterpret_cast<Ints>(upper + upper - reinterpret_cast<Words>(power(from)));
     };
 
-    Floats x0[4], y0[4], run[4], per_rise[4], low[4], high[4];
-    int top[4], bottom[4];
-    // The lines: towards the other corner's column, dx, dy, 1 / dy, and h
-    // or e0.
-    Floats toward[4], dx[4], dy[4], per_dy[4], start[4];
-    bool x_major[4];
     // Far enough above a whole number to outweigh the roundings, and far
     // enough below the next.
     const float above = 1.0f / 1024.0f;
-    for (int e = 0; e < 4; ++e) {
-        const int f = (e + 1) % 4;
-        const int run_e = x[f] - x[e], rise_e = y[f] - y[e];
-        top[e] = y[e] < y[f] ? y[e] : y[f];
-        bottom[e] = y[e] < y[f] ? y[f] : y[e];
-        const int width = run_e < 0 ? -run_e : run_e, height = rise_e < 0 ? -rise_e : rise_e;
-        x_major[e] = width >= height;
-        const Floats zero{};
-        x0[e] = zero + (static_cast<float>(x[e]) + above);
-        y0[e] = zero + static_cast<float>(y[e]);
-        run[e] = zero + static_cast<float>(run_e);
-        per_rise[e] = zero + 1.0f / static_cast<float>(rise_e);
-        low[e] = zero + static_cast<float>(top[e]);
-        high[e] = zero + static_cast<float>(bottom[e]);
-        toward[e] = zero + (run_e < 0 ? -1.0f : 1.0f);
-        dx[e] = zero + static_cast<float>(width);
-        dy[e] = zero + static_cast<float>(height);
-        per_dy[e] = zero + 1.0f / static_cast<float>(height);
+    // Each edge's numbers, the four edges side by side in four lanes (edge
+    // e from corner e to corner e + 1), each as the same operations on the
+    // same numbers give it: the crossings' first column (lifted), first row,
+    // run and 1 / rise, and the rows the edge spans.
+    using Four = MediumRows<4>;
+    alignas(16) float x0[4], y0[4], run[4], per_rise[4], low[4], high[4];
+    alignas(16) int top[4], bottom[4];
+    // The lines: towards the other corner's column, dx, dy, 1 / dy, and h
+    // or e0; and with shifts by lanes, 2^c and 2^(c + 1), c the first
+    // corner's column from the box's left, and which way it runs.
+    alignas(16) float toward[4], dx[4], dy[4], per_dy[4], start[4];
+    alignas(16) std::uint32_t corner_bit[4], next_bit[4], rightward[4];
+    bool x_major[4];
+    {
+        Four::Ints xs, ys;
+        std::memcpy(&xs, x, sizeof xs);
+        std::memcpy(&ys, y, sizeof ys);
+        const Four::Ints x_next = __builtin_shufflevector(xs, xs, 1, 2, 3, 0);
+        const Four::Ints y_next = __builtin_shufflevector(ys, ys, 1, 2, 3, 0);
+        const Four::Ints run_i = x_next - xs, rise_i = y_next - ys;
+        auto choose = [](Four::Ints select, Four::Ints a, Four::Ints b) { return (select & a) | (~select & b); };
+        // All ones where a < b, from the sign of the difference (the
+        // numbers are far from overflowing), not from a comparison, which
+        // stops GCC 12 with an internal error in these functions.
+        auto below = [](Four::Ints a, Four::Ints b) { return (a - b) >> 31; };
+        auto magnitude = [&](Four::Ints v) { return choose(v >> 31, -v, v); };
+        auto floats = [](Four::Ints v) { return __builtin_convertvector(v, Four::Floats); };
+        auto keep = [](float (&to)[4], Four::Floats v) { std::memcpy(to, &v, sizeof v); };
+        const Four::Ints rising = below(ys, y_next);
+        const Four::Ints top_i = choose(rising, ys, y_next), bottom_i = choose(rising, y_next, ys);
+        const Four::Ints width = magnitude(run_i), height = magnitude(rise_i);
+        const Four::Ints lengthwise = ~below(width, height);
+        std::memcpy(top, &top_i, sizeof top);
+        std::memcpy(bottom, &bottom_i, sizeof bottom);
+        keep(x0, floats(xs) + above);
+        keep(y0, floats(ys));
+        keep(run, floats(run_i));
+        keep(per_rise, 1.0f / floats(rise_i));
+        keep(low, floats(top_i));
+        keep(high, floats(bottom_i));
+        keep(toward, floats(choose(run_i >> 31, Four::Ints{} - 1, Four::Ints{} + 1)));
+        keep(dx, floats(width));
+        keep(dy, floats(height));
+        keep(per_dy, 1.0f / floats(height));
         // The y-major line's N at s = 0, dy - 1 - h; the x-major one's e0.
-        start[e] = zero + static_cast<float>(x_major[e] ? width / 2 : height - 1 - height / 2);
+        keep(start, floats(choose(lengthwise, width >> 1, height - 1 - (height >> 1))));
+        const Four::Ints right_i = ~(run_i >> 31);
+        std::memcpy(rightward, &right_i, sizeof rightward);
+        for (int e = 0; e < 4; ++e) {
+            x_major[e] = lengthwise[e] != 0;
+            corner_bit[e] = 1u << (x[e] - left);
+            next_bit[e] = corner_bit[e] + corner_bit[e];
+        }
     }
     const Floats zero{}, none_from = zero + 1000.0f, none_to = zero - 1000.0f;
     const Ints past_box = Ints{} + medium_past;
@@ -420,11 +486,34 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
             if (x_major[e]) {
                 const Floats moved_in = steps * dx[e] + (start[e] + dy[e]);
                 const Floats s_lo = greater((moved_in - dx[e]) * per_dy[e], zero) + above;
-                const Floats s_hi = lesser(moved_in * per_dy[e] - 1.0f, dx[e]) + above;
+                const Floats s_hi = lesser(moved_in * per_dy[e] - 1.0f, zero + dx[e]) + above;
+#if defined(PLOT3D_WIDE_LANES)
+                if constexpr (lanes == 8) {
+                    // Steps lo..hi from the corner's column c: columns c + lo
+                    // .. c + hi, 2^(c + hi + 1) - 2^(c + lo), to the right, and
+                    // c - hi .. c - lo, 2^(c - lo + 1) - 2^(c - hi), to the left.
+                    const Words lo = reinterpret_cast<Words>(truncate(s_lo)), hi = reinterpret_cast<Words>(truncate(s_hi));
+                    const Words right = shift_left(Words{} + next_bit[e], hi) - shift_left(Words{} + corner_bit[e], lo);
+                    const Words left_run = shift_right(Words{} + next_bit[e], lo) - shift_right(Words{} + corner_bit[e], hi);
+                    bits |= on_line & reinterpret_cast<Ints>(((Words{} + rightward[e]) & right) |
+                                                             (~(Words{} + rightward[e]) & left_run));
+                    continue;
+                }
+#endif
                 const Floats a = moved(e, s_lo), b = moved(e, s_hi);
                 bits |= on_line & columns(from_left(truncate(lesser(a, b))), from_left(truncate(greater(a, b))));
             } else {
                 const Floats m = (steps * dx[e] + start[e]) * per_dy[e] + above;
+#if defined(PLOT3D_WIDE_LANES)
+                if constexpr (lanes == 8) {
+                    // Column c + m to the right, c - m to the left.
+                    const Words steps_on = reinterpret_cast<Words>(truncate(m));
+                    const Words right = shift_left(Words{} + corner_bit[e], steps_on), left_run = shift_right(Words{} + corner_bit[e], steps_on);
+                    bits |= on_line & reinterpret_cast<Ints>(((Words{} + rightward[e]) & right) |
+                                                             (~(Words{} + rightward[e]) & left_run));
+                    continue;
+                }
+#endif
                 const Ints column = from_left(truncate(moved(e, m)));
                 bits |= on_line & power((on_line & column) | (~on_line & past_box));
             }
@@ -440,9 +529,112 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
         std::memcpy(row_bits, &bits, sizeof bits);
         const int rows = max_y - first < lanes - 1 ? max_y - first + 1 : lanes;
         std::uint8_t* at = screen + first * pc::screen_width + left;
-        for (int r = 0; r < rows; ++r, at += pc::screen_width) write_wide_row<masked>(at, row_bits[r], colour);
+        for (int r = 0; r < rows; ++r, at += pc::screen_width) {
+#if defined(PLOT3D_WIDE_LANES)
+            if constexpr (lanes == 8 && !masked) {
+                write_wide_row_blended(at, row_bits[r], colour);
+                continue;
+            }
+#endif
+            write_wide_row<masked>(at, row_bits[r], colour);
+        }
     }
 }
+
+#if defined(PLOT3D_WIDE_LANES)
+__attribute__((target("avx2"))) inline EightWords permute(EightWords v, EightWords order)
+{
+    return reinterpret_cast<EightWords>(
+        _mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(v), reinterpret_cast<__m256i>(order)));
+}
+
+// draw_medium for a facet whose edges rise or fall no more than
+// medium_rise rows, eight rows at a time, each edge's rows read from the
+// tables (edge_masks.h) rather than worked out.
+//
+// An edge from corner e to f falls rise = |y_f - y_e| rows; row k from its
+// first corner is y_e + k when it falls and y_e - k when it rises, and the
+// canvas's line routine, which steps dx and dy alike whichever way they
+// run, has the same pixels on both.  fill_facet's crossing on that row is
+// x0 + floor(p / rise_e), p = run (row - y0), which is x0 + floor(run k /
+// rise) either way: the table's.  So the entry (run, rise) holds the edge's
+// rows, and an edge that rises reads them in the other order.  The table's
+// columns start at the edge's left end, which lies in the box.
+//
+// The fill: the rows the edge crosses are low < row <= high (see
+// draw_described), k = 1..rise when it falls and 0..rise - 1 when it
+// rises; on those its right mask, the columns from its crossing on.  An
+// unfolded facet's row is crossed by two edges or none, so the exclusive or
+// of the four right masks is the columns from the lesser crossing to
+// before the greater, and with the crossings, which the outline masks
+// hold, fill_facet's span.  Columns past the box come out of the exclusive
+// or in pairs, and those it leaves go with the bit past the box.
+//
+// The outline: the line's pixels on rows low..high, k = 0..rise.
+template <bool masked>
+inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+{
+    using Ints = MediumRows<8>::Ints;
+    using Words = MediumRows<8>::Words;
+    constexpr Ints lane{0, 1, 2, 3, 4, 5, 6, 7};
+    constexpr Words in_order{0, 1, 2, 3, 4, 5, 6, 7}, reversed{7, 6, 5, 4, 3, 2, 1, 0};
+    // For each edge: its rows on the screen; where its entry starts; the
+    // shift from its left end to the box's left; k at a block's first lane,
+    // read_from + read_step * first; the lanes' order as read; and its
+    // rows crossed, k = crossed_from .. crossed_from + crossed_more.
+    int top[4], bottom[4], entry[4], shift[4], read_from[4], read_step[4], crossed_from[4];
+    std::uint32_t rise[4], crossed_more[4];
+    Words order[4];
+    for (int e = 0; e < 4; ++e) {
+        const int f = (e + 1) % 4;
+        const int run = x[f] - x[e], rise_e = y[f] - y[e];
+        const bool falls = rise_e >= 0;
+        const int height = falls ? rise_e : -rise_e;
+        top[e] = falls ? y[e] : y[f];
+        bottom[e] = falls ? y[f] : y[e];
+        entry[e] = medium_entry[run + medium_run][height];
+        shift[e] = (run < 0 ? x[f] : x[e]) - left;
+        // Falling, lane j of a block from row `first` is k = first + j -
+        // top; rising, the block's rows are read upwards from k = top +
+        // height - first - 7, and put back in order.
+        read_from[e] = falls ? -top[e] : top[e] + height - 7;
+        read_step[e] = falls ? 1 : -1;
+        order[e] = falls ? in_order : reversed;
+        rise[e] = static_cast<std::uint32_t>(height);
+        crossed_from[e] = falls && height > 0 ? 1 : 0;
+        crossed_more[e] = height > 0 ? static_cast<std::uint32_t>(height - 1) : 0;
+    }
+    const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
+    std::uint8_t* const screen = screen_memory();
+    for (int first = min_y; first <= max_y; first += 8) {
+        Words spans{}, outline{};
+        for (int e = 0; e < 4; ++e) {
+            if (bottom[e] < first || top[e] > first + 7) continue;
+            const int k0 = read_from[e] + read_step[e] * first;
+            const Ints k = lane + k0;
+            // Lanes outside 0..n, as unsigned numbers, lie above n.
+            const Words on_line = reinterpret_cast<Words>(k) <= rise[e];
+            const Words crossed = reinterpret_cast<Words>(k - crossed_from[e]) <= crossed_more[e];
+            Words right, line;
+            std::memcpy(&right, medium_right + entry[e] + k0, sizeof right);
+            std::memcpy(&line, medium_outline + entry[e] + k0, sizeof line);
+            spans ^= permute(right & crossed, order[e]) << shift[e];
+            outline |= permute(line & on_line, order[e]) << shift[e];
+        }
+        const Words bits = (spans | outline) & ((1u << medium_past) - 1);
+        alignas(32) std::uint32_t row_bits[8];
+        std::memcpy(row_bits, &bits, sizeof bits);
+        const int rows = max_y - first < 7 ? max_y - first + 1 : 8;
+        std::uint8_t* at = screen + first * pc::screen_width + left;
+        for (int r = 0; r < rows; ++r, at += pc::screen_width) {
+            if constexpr (masked)
+                write_wide_row<true>(at, row_bits[r], colour);
+            else
+                write_wide_row_blended(at, row_bits[r], colour);
+        }
+    }
+}
+#endif
 
 } // namespace
 #endif
@@ -470,11 +662,33 @@ __attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_narrow_masked() 
 #endif
 
 #if defined(PLOT3D_WIDE_LANES)
-// Eight rows at a time, written by blends.
+// Whether every edge rises or falls within the medium tables.
+inline bool within_medium_tables(const int (&y)[4])
+{
+    for (int e = 0; e < 4; ++e) {
+        const int rise = y[(e + 1) % 4] - y[e];
+        if (rise > medium_rise || rise < -medium_rise) return false;
+    }
+    return true;
+}
+
+// Eight rows at a time, from the tables or worked out.
+template <bool masked>
+inline void draw_medium_eight(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+{
+    if (within_medium_tables(y)) {
+        if (!medium_tables_ready) prepare_medium_tables();
+        draw_medium_by_table<masked>(x, y, min_y, max_y, left);
+    } else {
+        draw_medium<8, masked>(x, y, min_y, max_y, left);
+    }
+}
+
+// Written by blends.
 __attribute__((target("avx2"), flatten, noinline)) void draw_medium_blended(const int (&x)[4], const int (&y)[4], int min_y,
                                                                              int max_y, int left)
 {
-    draw_medium<8, false>(x, y, min_y, max_y, left);
+    draw_medium_eight<false>(x, y, min_y, max_y, left);
 }
 #endif
 
@@ -493,7 +707,7 @@ bool draw_medium_with()
         return false;
 #if defined(PLOT3D_WIDE_LANES)
     if (masked) {
-        draw_medium<8, masked>(x, y, b.min_y, b.max_y, left);
+        draw_medium_eight<masked>(x, y, b.min_y, b.max_y, left);
     } else if (use_wide_lanes()) {
         draw_medium_blended(x, y, b.min_y, b.max_y, left);
     } else {
@@ -905,12 +1119,25 @@ bool draw_segment_facet()
         return false;
     std::uint8_t* const screen = screen_memory();
     const auto colour = static_cast<std::uint8_t>(facet.shade);
-    // The edge from P to Q, and its rows.
-    const int e = pairs_12 ? 0 : 1;
+    // The edge from P to Q, and its rows.  Each row's crossing is floor(v),
+    // v = x0 + p / rise, p = run (row - y0) (see EdgeStep: the truncation of
+    // the exact value, which lies between P's column and Q's, both >= 0),
+    // and v is a whole number or lies at least 1 / |rise| >= 1/200 from one.
+    // It is worked out for each row on its own, so that no row waits on the
+    // one before: in double precision p is exact (|p| < 2^16), the
+    // reciprocal and the product are each rounded by a factor within 2^-53
+    // of 1, which moves p / rise (|p / rise| < 320) by less than 2^-42, and
+    // adding x0 + 2^-20 (exact) rounds by at most 2^-44; so the sum lies
+    // within 2^-41 of v + 2^-20, above floor(v) and below floor(v) + 1, and
+    // its truncation is floor(v).
     const int top = y[0] < y[2] ? y[0] : y[2], bottom = y[0] < y[2] ? y[2] : y[0];
     if (top < bottom) {
-        EdgeStep step = edge_at(e, top + 1);
-        for (int row = top + 1; row <= bottom; ++row, next_row(step)) screen[row * pc::screen_width + column_of(step)] = colour;
+        const int run = x[2] - x[0], rise = y[2] - y[0];
+        const double per_rise = 1.0 / rise, lifted = x[0] + 0x1p-20;
+        for (int row = top + 1; row <= bottom; ++row) {
+            const int column = static_cast<int>(lifted + static_cast<double>(run * (row - y[0])) * per_rise);
+            screen[row * pc::screen_width + column] = colour;
+        }
     }
     line_on_screen(x[0], y[0], x[2], y[2], screen, colour);
     const int dx = x[2] > x[0] ? x[2] - x[0] : x[0] - x[2], dy = y[2] > y[0] ? y[2] - y[0] : y[0] - y[2];
@@ -975,6 +1202,13 @@ __attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_cell_masked(int 
 __attribute__((target("avx512bw,avx512vl"), flatten)) int paint_cells_masked() { return paint_cells_with<true>(); }
 #endif
 
+#if defined(PLOT3D_WIDE_LANES)
+// The same loop, rows written by blends, in one function built for AVX2,
+// so that the tests and calls between the ways of drawing are made there
+// rather than across calls.
+__attribute__((target("avx2"), flatten)) int paint_cells_blended() { return paint_cells_with<false>(); }
+#endif
+
 } // namespace
 
 bool draw_small_cell(int k)
@@ -989,6 +1223,9 @@ int paint_cells()
 {
 #if defined(PLOT3D_MASKED_ROWS)
     if (use_masked_rows()) return paint_cells_masked();
+#endif
+#if defined(PLOT3D_WIDE_LANES)
+    if (use_wide_lanes()) return paint_cells_blended();
 #endif
     return paint_cells_with<false>();
 }

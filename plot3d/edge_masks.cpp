@@ -4,6 +4,10 @@
 
 alignas(16) EdgeMasks edge_masks[runs * runs + 1];
 bool tables_ready = false;
+alignas(32) std::uint32_t medium_right[medium_rows];
+alignas(32) std::uint32_t medium_outline[medium_rows];
+int medium_entry[2 * medium_run + 1][medium_rise + 1];
+bool medium_tables_ready = false;
 
 namespace {
 
@@ -42,4 +46,27 @@ void prepare_tables()
         }
     }
     tables_ready = true;
+}
+
+void prepare_medium_tables()
+{
+    int next = 8;
+    for (int run = -medium_run; run <= medium_run; ++run) {
+        for (int rise = 0; rise <= medium_rise; ++rise) {
+            medium_entry[run + medium_run][rise] = next;
+            std::uint32_t* const right = medium_right + next;
+            std::uint32_t* const outline = medium_outline + next;
+            line_rows(run, rise, outline);
+            const int left = run < 0 ? -run : 0;
+            for (int k = 0; k <= rise; ++k) {
+                right[k] = 0;
+                if (rise == 0) continue;
+                const int column = left + floor_divide(run * k, rise);
+                right[k] = ~0u << column;
+                outline[k] |= 1u << column;
+            }
+            next += rise + 1;
+        }
+    }
+    medium_tables_ready = true;
 }

@@ -1,5 +1,6 @@
 // The small facets' tables: every edge of a facet within 8 x 8 pixels as
-// masks of 16-bit rows, made once from the canvas's own line routine.
+// masks of 16-bit rows, made once from the canvas's own line routine; and
+// the medium facets' edges as 32-bit rows.
 #pragma once
 
 #include <cstdint>
@@ -32,3 +33,27 @@ extern EdgeMasks edge_masks[runs * runs + 1];
 extern bool tables_ready;
 
 void prepare_tables();
+
+// The edges of facets up to 30 columns wide that rise or fall no more than
+// medium_rise rows: by run -29..29 and rise 0..medium_rise, from the first
+// corner, as 32-bit rows k = 0..rise from the first corner's row (an edge
+// that rises is the one that falls as much, read upwards), bit c for
+// column c from the edge's left end.
+//   medium_right: the columns from the crossing, x0 + floor(run k / rise),
+//     to the row's end (0 for a level edge), on every row, for the caller
+//     to take only the rows the edge crosses;
+//   medium_outline: the pixels of the canvas's line on the row, and the
+//     crossing (at either end the crossing is the corner, which the line
+//     draws).
+// Entry (run, rise) starts at row medium_entry[run + 29][rise] of both; eight
+// rows of zeros lie before the first and after the last, so that eight rows
+// read from up to seven before an entry's first to its last stay in them.
+constexpr int medium_run = 29;
+constexpr int medium_rise = 15;
+constexpr int medium_rows = (2 * medium_run + 1) * (medium_rise + 1) * (medium_rise + 2) / 2 + 16;
+extern std::uint32_t medium_right[medium_rows];
+extern std::uint32_t medium_outline[medium_rows];
+extern int medium_entry[2 * medium_run + 1][medium_rise + 1];
+extern bool medium_tables_ready;
+
+void prepare_medium_tables();
