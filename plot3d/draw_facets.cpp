@@ -59,9 +59,11 @@ template <>
 __attribute__((target("avx512bw,avx512vl"))) inline void write_four_rows<true>(std::uint8_t* at, __m128i bits, int rows,
                                                                                __m128i colour)
 {
-    alignas(16) std::uint16_t row_bits[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(row_bits), bits);
-    for (int row = 0; row < rows; ++row, at += pc::screen_width) _mm_mask_storeu_epi8(at, row_bits[row], colour);
+    // The four rows' 16-bit masks as one 64-bit mask, each row's shifted
+    // down in turn.
+    const __mmask64 four = _cvtu64_mask64(static_cast<std::uint64_t>(_mm_cvtsi128_si64(bits)));
+    for (int row = 0; row < rows; ++row, at += pc::screen_width)
+        _mm_mask_storeu_epi8(at, static_cast<__mmask16>(_cvtmask64_u64(_kshiftri_mask64(four, 16 * row))), colour);
 }
 #endif
 
