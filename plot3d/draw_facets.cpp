@@ -67,6 +67,51 @@ __attribute__((target("avx512bw,avx512vl"))) inline void write_four_rows<true>(s
 }
 #endif
 
+// A small facet's mask (see draw_described): each edge's right and
+// outline masks moved across, the right ones' exclusive or with the
+// outlines' or.
+inline __m128i described_mask(const std::uint8_t* masks, const SmallCell& cell)
+{
+    __m128i crossed = _mm_setzero_si128(), outline = _mm_setzero_si128();
+    for (int e = 0; e < 4; ++e) {
+        const std::uint8_t* right = masks + cell.mask_at[e];
+        const __m128i across = _mm_cvtsi32_si128((cell.across >> (4 * e)) & 15);
+        crossed = _mm_xor_si128(crossed, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)), across));
+        outline = _mm_or_si128(outline, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + 32)), across));
+    }
+    return _mm_or_si128(crossed, outline);
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+__attribute__((target("avx512bw,avx512vl"))) inline __m256i edge_pair(const std::uint8_t* first, const std::uint8_t* second)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+}
+
+// The same with AVX-512's shifts of each 16-bit lane by its own count: two
+// edges side by side in each 32-byte register, the halves put together at
+// the end.  The same masks moved by the same counts, combined by the same
+// operations, which do not care in what order.
+__attribute__((target("avx512bw,avx512vl"))) inline __m128i described_mask_in_pairs(const std::uint8_t* masks,
+                                                                                    const SmallCell& cell)
+{
+    auto pair = [&](int e, int offset) { return edge_pair(masks + cell.mask_at[e] + offset, masks + cell.mask_at[e + 1] + offset); };
+    // Edge e's count, bits 4 e .. 4 e + 3 of across, in every lane of its half.
+    const __m256i across = _mm256_set1_epi16(static_cast<short>(cell.across));
+    const __m256i nibble = _mm256_set1_epi16(15);
+    const __m256i across_01 = _mm256_and_si256(_mm256_srlv_epi16(across, _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4, 4, 4)), nibble);
+    const __m256i across_23 = _mm256_and_si256(_mm256_srlv_epi16(across, _mm256_setr_epi16(8, 8, 8, 8, 8, 8, 8, 8, 12, 12, 12, 12, 12, 12, 12, 12)), nibble);
+    const __m256i crossed = _mm256_xor_si256(_mm256_sllv_epi16(pair(0, 0), across_01), _mm256_sllv_epi16(pair(2, 0), across_23));
+    const __m256i outline = _mm256_or_si256(_mm256_sllv_epi16(pair(0, 32), across_01), _mm256_sllv_epi16(pair(2, 32), across_23));
+    const __m128i crossed_all = _mm_xor_si128(_mm256_castsi256_si128(crossed), _mm256_extracti128_si256(crossed, 1));
+    const __m128i outline_all = _mm_or_si128(_mm256_castsi256_si128(outline), _mm256_extracti128_si256(outline, 1));
+    return _mm_or_si128(crossed_all, outline_all);
+}
+#else
+inline __m128i described_mask_in_pairs(const std::uint8_t* masks, const SmallCell& cell) { return described_mask(masks, cell); }
+#endif
+
 // A small facet drawn as fill_facet and outline_facet draw it.
 //
 // Both draw only in the facet's shade, so the facet's pixels are the union
@@ -96,14 +141,11 @@ template <bool masked>
 inline void draw_described(const SmallCell& cell, std::int16_t shade)
 {
     const auto* masks = reinterpret_cast<const std::uint8_t*>(edge_masks);
-    __m128i crossed = _mm_setzero_si128(), outline = _mm_setzero_si128();
-    for (int e = 0; e < 4; ++e) {
-        const std::uint8_t* right = masks + cell.mask_at[e];
-        const __m128i across = _mm_cvtsi32_si128((cell.across >> (4 * e)) & 15);
-        crossed = _mm_xor_si128(crossed, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)), across));
-        outline = _mm_or_si128(outline, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + 32)), across));
-    }
-    const __m128i mask = _mm_or_si128(crossed, outline);
+    __m128i mask;
+    if constexpr (masked)
+        mask = described_mask_in_pairs(masks, cell);
+    else
+        mask = described_mask(masks, cell);
 
     // The box's rows with the mask's bits in the facet's shade: the first
     // four always (the mask is 0 below the facet), and the other four when
