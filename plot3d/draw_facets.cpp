@@ -1217,6 +1217,11 @@ int paint_cells_with()
     const int n = grid_points();
     const int x_divisions = plot_setup.x_divisions;
     const int y_divisions = plot_setup.y_divisions;
+    // With eight rows at a time (AVX2 and AVX-512) a narrow facet draws
+    // quicker as a medium one, and draw_tall takes only those that the
+    // medium box cannot, at the screen's right edge; with four, draw_tall
+    // is the quicker.
+    [[maybe_unused]] const bool wide = use_wide_lanes();
     int last = -1;
     for (int m = 0; m < n; ++m) {
         const int i = surface_grid.sort_i[m];
@@ -1228,11 +1233,12 @@ int paint_cells_with()
         if (draw_cell_if_small<masked>(k)) continue;
         facet.shade = cell_shade[k];
 #if defined(__SSE2__)
-        if (draw_narrow_with<masked>()) continue;
+        if (!wide && draw_narrow_with<masked>()) continue;
 #endif
         if (draw_segment_facet()) continue;
 #if defined(__SSE2__)
         if (draw_medium_with<masked>()) continue;
+        if (wide && draw_narrow_with<masked>()) continue;
 #endif
         fill_facet_by_rows();
         if (!outline_facet_on_screen()) outline_facet();
