@@ -614,8 +614,14 @@ __attribute__((target("avx2"))) inline EightWords permute(EightWords v, EightWor
 // hold, fill_facet's span.  Columns past the box come out of the exclusive
 // or in pairs, and those it leaves go with the bit past the box.
 //
+// A folded facet (see draw_described) may have rows that all four edges
+// cross.  fill_facet pairs a row's crossings in edge order, and so on such
+// a row the spans are edges 0 and 1's and edges 2 and 3's: the or of the
+// two pairs' exclusive ors.  A row crossed twice has one pair, whichever
+// two edges they are, and the exclusive or of all four masks.
+//
 // The outline: the line's pixels on rows low..high, k = 0..rise.
-template <bool masked>
+template <bool masked, bool folded>
 inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
 {
     using Ints = MediumRows<8>::Ints;
@@ -652,6 +658,9 @@ inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y
     std::uint8_t* const screen = screen_memory();
     for (int first = min_y; first <= max_y; first += 8) {
         Words spans{}, outline{};
+        // Edges 0 and 1's exclusive or, then 2 and 3's, and on each row
+        // minus the number of edges that cross it, for a folded facet.
+        Words pair_spans[2] = {}, minus_crossings{};
         for (int e = 0; e < 4; ++e) {
             if (bottom[e] < first || top[e] > first + 7) continue;
             const int k0 = read_from[e] + read_step[e] * first;
@@ -662,8 +671,18 @@ inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y
             Words right, line;
             std::memcpy(&right, medium_right + entry[e] + k0, sizeof right);
             std::memcpy(&line, medium_outline + entry[e] + k0, sizeof line);
-            spans ^= permute(right & crossed, order[e]) << shift[e];
+            if constexpr (folded) {
+                const Words crossing = permute(crossed, order[e]);
+                pair_spans[e / 2] ^= (permute(right, order[e]) & crossing) << shift[e];
+                minus_crossings += crossing;
+            } else {
+                spans ^= permute(right & crossed, order[e]) << shift[e];
+            }
             outline |= permute(line & on_line, order[e]) << shift[e];
+        }
+        if constexpr (folded) {
+            const Words four = minus_crossings == Words{} - 4u;
+            spans = (four & (pair_spans[0] | pair_spans[1])) | (~four & (pair_spans[0] ^ pair_spans[1]));
         }
         const Words bits = (spans | outline) & ((1u << medium_past) - 1);
         alignas(32) std::uint32_t row_bits[8];
@@ -716,29 +735,36 @@ inline bool within_medium_tables(const int (&y)[4])
     return true;
 }
 
-// Eight rows at a time, from the tables or worked out.
+// Eight rows at a time, from the tables or worked out; a folded facet only
+// from the tables (false, nothing drawn, otherwise).
 template <bool masked>
-inline void draw_medium_eight(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+inline bool draw_medium_eight(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left, bool folded)
 {
     if (within_medium_tables(y)) {
         if (!medium_tables_ready) prepare_medium_tables();
-        draw_medium_by_table<masked>(x, y, min_y, max_y, left);
-    } else {
-        draw_medium<8, masked>(x, y, min_y, max_y, left);
+        if (folded)
+            draw_medium_by_table<masked, true>(x, y, min_y, max_y, left);
+        else
+            draw_medium_by_table<masked, false>(x, y, min_y, max_y, left);
+        return true;
     }
+    if (folded) return false;
+    draw_medium<8, masked>(x, y, min_y, max_y, left);
+    return true;
 }
 
 // Written by blends.
-__attribute__((target("avx2"), flatten, noinline)) void draw_medium_blended(const int (&x)[4], const int (&y)[4], int min_y,
-                                                                             int max_y, int left)
+__attribute__((target("avx2"), flatten, noinline)) bool draw_medium_blended(const int (&x)[4], const int (&y)[4], int min_y,
+                                                                             int max_y, int left, bool folded)
 {
-    draw_medium_eight<false>(x, y, min_y, max_y, left);
+    return draw_medium_eight<false>(x, y, min_y, max_y, left, folded);
 }
 #endif
 
 // draw_medium for the facet record, when its corners are on the screen
-// within 30 columns of its box's left and it does not fold.  The box's 32
-// columns lie on the screen.
+// within 30 columns of its box's left and it does not fold (with AVX2 and
+// AVX-512, also one that folds, when its edges are in the tables).  The
+// box's 32 columns lie on the screen.
 template <bool masked>
 bool draw_medium_with()
 {
@@ -747,17 +773,20 @@ bool draw_medium_with()
     const CornerBounds b = bounds_of(x, y);
     const int left = b.min_x < pc::screen_width - 32 ? b.min_x : pc::screen_width - 32;
     if (b.min_x < 0 || b.min_y < 0 || b.max_x > screen_limit_x() || b.max_y > screen_limit_y() ||
-        b.max_x - left >= medium_past || folds(y))
+        b.max_x - left >= medium_past)
         return false;
+    const bool folded = folds(y);
 #if defined(PLOT3D_WIDE_LANES)
     if (masked) {
-        draw_medium_eight<masked>(x, y, b.min_y, b.max_y, left);
+        if (!draw_medium_eight<masked>(x, y, b.min_y, b.max_y, left, folded)) return false;
     } else if (use_wide_lanes()) {
-        draw_medium_blended(x, y, b.min_y, b.max_y, left);
+        if (!draw_medium_blended(x, y, b.min_y, b.max_y, left, folded)) return false;
     } else {
+        if (folded) return false;
         draw_medium<4, false>(x, y, b.min_y, b.max_y, left);
     }
 #else
+    if (folded) return false;
     draw_medium<4, false>(x, y, b.min_y, b.max_y, left);
 #endif
     mark_screen_changed();
