@@ -59,10 +59,57 @@ template <>
 __attribute__((target("avx512bw,avx512vl"))) inline void write_four_rows<true>(std::uint8_t* at, __m128i bits, int rows,
                                                                                __m128i colour)
 {
-    alignas(16) std::uint16_t row_bits[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(row_bits), bits);
-    for (int row = 0; row < rows; ++row, at += pc::screen_width) _mm_mask_storeu_epi8(at, row_bits[row], colour);
+    // The four rows' 16-bit masks as one 64-bit mask, each row's shifted
+    // down in turn.
+    const __mmask64 four = _cvtu64_mask64(static_cast<std::uint64_t>(_mm_cvtsi128_si64(bits)));
+    for (int row = 0; row < rows; ++row, at += pc::screen_width)
+        _mm_mask_storeu_epi8(at, static_cast<__mmask16>(_cvtmask64_u64(_kshiftri_mask64(four, 16 * row))), colour);
 }
+#endif
+
+// A small facet's mask (see draw_described): each edge's right and
+// outline masks moved across, the right ones' exclusive or with the
+// outlines' or.
+inline __m128i described_mask(const std::uint8_t* masks, const SmallCell& cell)
+{
+    __m128i crossed = _mm_setzero_si128(), outline = _mm_setzero_si128();
+    for (int e = 0; e < 4; ++e) {
+        const std::uint8_t* right = masks + cell.mask_at[e];
+        const __m128i across = _mm_cvtsi32_si128((cell.across >> (4 * e)) & 15);
+        crossed = _mm_xor_si128(crossed, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)), across));
+        outline = _mm_or_si128(outline, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + 32)), across));
+    }
+    return _mm_or_si128(crossed, outline);
+}
+
+#if defined(PLOT3D_MASKED_ROWS)
+__attribute__((target("avx512bw,avx512vl"))) inline __m256i edge_pair(const std::uint8_t* first, const std::uint8_t* second)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+}
+
+// The same with AVX-512's shifts of each 16-bit lane by its own count: two
+// edges side by side in each 32-byte register, the halves put together at
+// the end.  The same masks moved by the same counts, combined by the same
+// operations, which do not care in what order.
+__attribute__((target("avx512bw,avx512vl"))) inline __m128i described_mask_in_pairs(const std::uint8_t* masks,
+                                                                                    const SmallCell& cell)
+{
+    auto pair = [&](int e, int offset) { return edge_pair(masks + cell.mask_at[e] + offset, masks + cell.mask_at[e + 1] + offset); };
+    // Edge e's count, bits 4 e .. 4 e + 3 of across, in every lane of its half.
+    const __m256i across = _mm256_set1_epi16(static_cast<short>(cell.across));
+    const __m256i nibble = _mm256_set1_epi16(15);
+    const __m256i across_01 = _mm256_and_si256(_mm256_srlv_epi16(across, _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4, 4, 4)), nibble);
+    const __m256i across_23 = _mm256_and_si256(_mm256_srlv_epi16(across, _mm256_setr_epi16(8, 8, 8, 8, 8, 8, 8, 8, 12, 12, 12, 12, 12, 12, 12, 12)), nibble);
+    const __m256i crossed = _mm256_xor_si256(_mm256_sllv_epi16(pair(0, 0), across_01), _mm256_sllv_epi16(pair(2, 0), across_23));
+    const __m256i outline = _mm256_or_si256(_mm256_sllv_epi16(pair(0, 32), across_01), _mm256_sllv_epi16(pair(2, 32), across_23));
+    const __m128i crossed_all = _mm_xor_si128(_mm256_castsi256_si128(crossed), _mm256_extracti128_si256(crossed, 1));
+    const __m128i outline_all = _mm_or_si128(_mm256_castsi256_si128(outline), _mm256_extracti128_si256(outline, 1));
+    return _mm_or_si128(crossed_all, outline_all);
+}
+#else
+inline __m128i described_mask_in_pairs(const std::uint8_t* masks, const SmallCell& cell) { return described_mask(masks, cell); }
 #endif
 
 // A small facet drawn as fill_facet and outline_facet draw it.
@@ -94,14 +141,11 @@ template <bool masked>
 inline void draw_described(const SmallCell& cell, std::int16_t shade)
 {
     const auto* masks = reinterpret_cast<const std::uint8_t*>(edge_masks);
-    __m128i crossed = _mm_setzero_si128(), outline = _mm_setzero_si128();
-    for (int e = 0; e < 4; ++e) {
-        const std::uint8_t* right = masks + cell.mask_at[e];
-        const __m128i across = _mm_cvtsi32_si128((cell.across >> (4 * e)) & 15);
-        crossed = _mm_xor_si128(crossed, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)), across));
-        outline = _mm_or_si128(outline, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + 32)), across));
-    }
-    const __m128i mask = _mm_or_si128(crossed, outline);
+    __m128i mask;
+    if constexpr (masked)
+        mask = described_mask_in_pairs(masks, cell);
+    else
+        mask = described_mask(masks, cell);
 
     // The box's rows with the mask's bits in the facet's shade: the first
     // four always (the mask is 0 below the facet), and the other four when
@@ -570,8 +614,14 @@ __attribute__((target("avx2"))) inline EightWords permute(EightWords v, EightWor
 // hold, fill_facet's span.  Columns past the box come out of the exclusive
 // or in pairs, and those it leaves go with the bit past the box.
 //
+// A folded facet (see draw_described) may have rows that all four edges
+// cross.  fill_facet pairs a row's crossings in edge order, and so on such
+// a row the spans are edges 0 and 1's and edges 2 and 3's: the or of the
+// two pairs' exclusive ors.  A row crossed twice has one pair, whichever
+// two edges they are, and the exclusive or of all four masks.
+//
 // The outline: the line's pixels on rows low..high, k = 0..rise.
-template <bool masked>
+template <bool masked, bool folded>
 inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
 {
     using Ints = MediumRows<8>::Ints;
@@ -608,6 +658,9 @@ inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y
     std::uint8_t* const screen = screen_memory();
     for (int first = min_y; first <= max_y; first += 8) {
         Words spans{}, outline{};
+        // Edges 0 and 1's exclusive or, then 2 and 3's, and on each row
+        // minus the number of edges that cross it, for a folded facet.
+        Words pair_spans[2] = {}, minus_crossings{};
         for (int e = 0; e < 4; ++e) {
             if (bottom[e] < first || top[e] > first + 7) continue;
             const int k0 = read_from[e] + read_step[e] * first;
@@ -618,8 +671,18 @@ inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y
             Words right, line;
             std::memcpy(&right, medium_right + entry[e] + k0, sizeof right);
             std::memcpy(&line, medium_outline + entry[e] + k0, sizeof line);
-            spans ^= permute(right & crossed, order[e]) << shift[e];
+            if constexpr (folded) {
+                const Words crossing = permute(crossed, order[e]);
+                pair_spans[e / 2] ^= (permute(right, order[e]) & crossing) << shift[e];
+                minus_crossings += crossing;
+            } else {
+                spans ^= permute(right & crossed, order[e]) << shift[e];
+            }
             outline |= permute(line & on_line, order[e]) << shift[e];
+        }
+        if constexpr (folded) {
+            const Words four = minus_crossings == Words{} - 4u;
+            spans = (four & (pair_spans[0] | pair_spans[1])) | (~four & (pair_spans[0] ^ pair_spans[1]));
         }
         const Words bits = (spans | outline) & ((1u << medium_past) - 1);
         alignas(32) std::uint32_t row_bits[8];
@@ -672,29 +735,36 @@ inline bool within_medium_tables(const int (&y)[4])
     return true;
 }
 
-// Eight rows at a time, from the tables or worked out.
+// Eight rows at a time, from the tables or worked out; a folded facet only
+// from the tables (false, nothing drawn, otherwise).
 template <bool masked>
-inline void draw_medium_eight(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+inline bool draw_medium_eight(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left, bool folded)
 {
     if (within_medium_tables(y)) {
         if (!medium_tables_ready) prepare_medium_tables();
-        draw_medium_by_table<masked>(x, y, min_y, max_y, left);
-    } else {
-        draw_medium<8, masked>(x, y, min_y, max_y, left);
+        if (folded)
+            draw_medium_by_table<masked, true>(x, y, min_y, max_y, left);
+        else
+            draw_medium_by_table<masked, false>(x, y, min_y, max_y, left);
+        return true;
     }
+    if (folded) return false;
+    draw_medium<8, masked>(x, y, min_y, max_y, left);
+    return true;
 }
 
 // Written by blends.
-__attribute__((target("avx2"), flatten, noinline)) void draw_medium_blended(const int (&x)[4], const int (&y)[4], int min_y,
-                                                                             int max_y, int left)
+__attribute__((target("avx2"), flatten, noinline)) bool draw_medium_blended(const int (&x)[4], const int (&y)[4], int min_y,
+                                                                             int max_y, int left, bool folded)
 {
-    draw_medium_eight<false>(x, y, min_y, max_y, left);
+    return draw_medium_eight<false>(x, y, min_y, max_y, left, folded);
 }
 #endif
 
 // draw_medium for the facet record, when its corners are on the screen
-// within 30 columns of its box's left and it does not fold.  The box's 32
-// columns lie on the screen.
+// within 30 columns of its box's left and it does not fold (with AVX2 and
+// AVX-512, also one that folds, when its edges are in the tables).  The
+// box's 32 columns lie on the screen.
 template <bool masked>
 bool draw_medium_with()
 {
@@ -703,17 +773,20 @@ bool draw_medium_with()
     const CornerBounds b = bounds_of(x, y);
     const int left = b.min_x < pc::screen_width - 32 ? b.min_x : pc::screen_width - 32;
     if (b.min_x < 0 || b.min_y < 0 || b.max_x > screen_limit_x() || b.max_y > screen_limit_y() ||
-        b.max_x - left >= medium_past || folds(y))
+        b.max_x - left >= medium_past)
         return false;
+    const bool folded = folds(y);
 #if defined(PLOT3D_WIDE_LANES)
     if (masked) {
-        draw_medium_eight<masked>(x, y, b.min_y, b.max_y, left);
+        if (!draw_medium_eight<masked>(x, y, b.min_y, b.max_y, left, folded)) return false;
     } else if (use_wide_lanes()) {
-        draw_medium_blended(x, y, b.min_y, b.max_y, left);
+        if (!draw_medium_blended(x, y, b.min_y, b.max_y, left, folded)) return false;
     } else {
+        if (folded) return false;
         draw_medium<4, false>(x, y, b.min_y, b.max_y, left);
     }
 #else
+    if (folded) return false;
     draw_medium<4, false>(x, y, b.min_y, b.max_y, left);
 #endif
     mark_screen_changed();
@@ -1173,6 +1246,11 @@ int paint_cells_with()
     const int n = grid_points();
     const int x_divisions = plot_setup.x_divisions;
     const int y_divisions = plot_setup.y_divisions;
+    // With eight rows at a time (AVX2 and AVX-512) a narrow facet draws
+    // quicker as a medium one, and draw_tall takes only those that the
+    // medium box cannot, at the screen's right edge; with four, draw_tall
+    // is the quicker.
+    [[maybe_unused]] const bool wide = use_wide_lanes();
     int last = -1;
     for (int m = 0; m < n; ++m) {
         const int i = surface_grid.sort_i[m];
@@ -1184,11 +1262,12 @@ int paint_cells_with()
         if (draw_cell_if_small<masked>(k)) continue;
         facet.shade = cell_shade[k];
 #if defined(__SSE2__)
-        if (draw_narrow_with<masked>()) continue;
+        if (!wide && draw_narrow_with<masked>()) continue;
 #endif
         if (draw_segment_facet()) continue;
 #if defined(__SSE2__)
         if (draw_medium_with<masked>()) continue;
+        if (wide && draw_narrow_with<masked>()) continue;
 #endif
         fill_facet_by_rows();
         if (!outline_facet_on_screen()) outline_facet();

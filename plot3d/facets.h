@@ -68,7 +68,8 @@ bool outline_facet_on_screen();
 // false, nothing drawn, for any other.
 bool draw_segment_facet();
 // Every cell in painting order, each small one in one go and the others by
-// draw_narrow_facet, draw_segment_facet, draw_medium_facet or else fill_facet_by_rows and outline_facet_on_screen
-// (outline_facet where that refuses); the cell index of the last, or -1
-// when there is none.
+// draw_narrow_facet, draw_segment_facet, draw_medium_facet (with AVX2 and
+// AVX-512 draw_medium_facet before draw_narrow_facet) or else
+// fill_facet_by_rows and outline_facet_on_screen (outline_facet where that
+// refuses); the cell index of the last, or -1 when there is none.
 int paint_cells();

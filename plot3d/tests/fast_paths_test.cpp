@@ -593,13 +593,15 @@ TEST_P(SmallFacetRows, MediumFacetsOfAnyHeightDrawAsThePlainRoutines)
 {
     // Up to 33 columns wide, so that some are too wide, at places that
     // include every edge of the screen: tall ones, whose long lines step a
-    // row at a time, and flat ones, whose lines run along rows or lie
-    // level, and facets collapsed to a line or a point.
+    // row at a time, ones whose edges rise or fall 15 rows or fewer, folded
+    // ones among them (rows that all four edges cross), flat ones, whose
+    // lines run along rows or lie level, and facets collapsed to a line or
+    // a point.
     struct Shape {
         int widest, tallest;
     };
     std::mt19937_64 random(12);
-    for (const Shape shape : {Shape{33, 200}, Shape{33, 8}, Shape{33, 1}, Shape{2, 2}}) {
+    for (const Shape shape : {Shape{33, 200}, Shape{33, 16}, Shape{33, 8}, Shape{33, 1}, Shape{2, 2}}) {
         int drawn = 0, refused = 0;
         for (int round = 0; round < 8000; ++round) {
             const int width = 1 + static_cast<int>(random() % static_cast<unsigned>(shape.widest));
