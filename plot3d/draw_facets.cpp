@@ -60,10 +60,15 @@ __attribute__((target("avx512bw,avx512vl"))) inline void write_four_rows<true>(s
                                                                                __m128i colour)
 {
     // The four rows' 16-bit masks as one 64-bit mask, each row's shifted
-    // down in turn.
+    // down to it (the shift's count is an immediate).
     const __mmask64 four = _cvtu64_mask64(static_cast<std::uint64_t>(_mm_cvtsi128_si64(bits)));
-    for (int row = 0; row < rows; ++row, at += pc::screen_width)
-        _mm_mask_storeu_epi8(at, static_cast<__mmask16>(_cvtmask64_u64(_kshiftri_mask64(four, 16 * row))), colour);
+    _mm_mask_storeu_epi8(at, static_cast<__mmask16>(_cvtmask64_u64(four)), colour);
+    if (rows > 1)
+        _mm_mask_storeu_epi8(at + pc::screen_width, static_cast<__mmask16>(_cvtmask64_u64(_kshiftri_mask64(four, 16))), colour);
+    if (rows > 2)
+        _mm_mask_storeu_epi8(at + 2 * pc::screen_width, static_cast<__mmask16>(_cvtmask64_u64(_kshiftri_mask64(four, 32))), colour);
+    if (rows > 3)
+        _mm_mask_storeu_epi8(at + 3 * pc::screen_width, static_cast<__mmask16>(_cvtmask64_u64(_kshiftri_mask64(four, 48))), colour);
 }
 #endif
 
@@ -108,9 +113,17 @@ __attribute__((target("avx512bw,avx512vl"))) inline __m128i described_mask_in_pa
     const __m128i outline_all = _mm_or_si128(_mm256_castsi256_si128(outline), _mm256_extracti128_si256(outline, 1));
     return _mm_or_si128(crossed_all, outline_all);
 }
-#else
-inline __m128i described_mask_in_pairs(const std::uint8_t* masks, const SmallCell& cell) { return described_mask(masks, cell); }
 #endif
+
+// The mask the way the tier takes.
+template <bool masked>
+inline __m128i mask_of_cell(const std::uint8_t* masks, const SmallCell& cell)
+{
+#if defined(PLOT3D_MASKED_ROWS)
+    if constexpr (masked) return described_mask_in_pairs(masks, cell);
+#endif
+    return described_mask(masks, cell);
+}
 
 // A small facet drawn as fill_facet and outline_facet draw it.
 //
@@ -141,11 +154,7 @@ template <bool masked>
 inline void draw_described(const SmallCell& cell, std::int16_t shade)
 {
     const auto* masks = reinterpret_cast<const std::uint8_t*>(edge_masks);
-    __m128i mask;
-    if constexpr (masked)
-        mask = described_mask_in_pairs(masks, cell);
-    else
-        mask = described_mask(masks, cell);
+    const __m128i mask = mask_of_cell<masked>(masks, cell);
 
     // The box's rows with the mask's bits in the facet's shade: the first
     // four always (the mask is 0 below the facet), and the other four when
