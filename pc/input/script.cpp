@@ -71,7 +71,10 @@ std::string unescaped(std::string_view text)
             continue;
         }
         if (i + 3 < text.size() && text[i + 1] == 'x' && hex_digit(text[i + 2]) >= 0 && hex_digit(text[i + 3]) >= 0) {
-            bytes += static_cast<char>(hex_digit(text[i + 2]) * 16 + hex_digit(text[i + 3]));
+            const auto byte = static_cast<char>(hex_digit(text[i + 2]) * 16 + hex_digit(text[i + 3]));
+            // The console's line ends at a newline, so none can be inside one.
+            if (byte == '\n') throw LineError{"bad escape " + quoted(text.substr(i, 4)) + ": a newline ends the line"};
+            bytes += byte;
             i += 3;
             continue;
         }

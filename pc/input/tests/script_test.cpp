@@ -148,6 +148,7 @@ TEST(InputScript, RefusesBadLinesWithTheirNumber)
         {"line a\\qb", "line 1: bad escape '\\\\q': line takes \\xHH and \\\\"},
         {"key 1\nline \\x4g", "line 2: bad escape '\\\\x4g': line takes \\xHH and \\\\"},
         {"line \\x4", "line 1: bad escape '\\\\x4': line takes \\xHH and \\\\"},
+        {"line a\\x0Ab", "line 1: bad escape '\\\\x0A': a newline ends the line"},
         {"line end\\", "line 1: bad escape '\\\\': line takes \\xHH and \\\\"},
     };
     for (const auto& c : cases) {
@@ -159,8 +160,11 @@ TEST(InputScript, RefusesBadLinesWithTheirNumber)
 
 TEST(InputScript, EscapedTextReadsBackAsItsBytes)
 {
+    // Every byte a console line can hold: all but the newline that ends it
+    // (which a line refuses, see above).
     std::string every_byte;
-    for (int byte = 1; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != '\n') every_byte += static_cast<char>(byte);
     const std::string shown = pc::input::escape_script_text(every_byte);
     for (char c : shown) EXPECT_TRUE(c >= 32 && c < 127) << static_cast<int>(c);
     EXPECT_EQ(pc::input::escape_script_text("a\\b\n"), "a\\\\b\\x0a");
