@@ -42,20 +42,32 @@ void remap_palette(int index, std::uint32_t colour)
                                                      static_cast<std::uint8_t>((colour >> 16) & 0xFF)});
 }
 
+namespace {
+
+// The line from (start, start) run_x columns and run_y rows on, drawn in
+// colour 1 on the scratch screen; the column of its left end.
+int draw_scratch_line(int start, int run_x, int run_y)
+{
+    pc::Canvas canvas(line_scratch());
+    canvas.set_color(1);
+    canvas.move_to(start, start);
+    canvas.line_to(start + run_x, start + run_y);
+    return start + (run_x < 0 ? run_x : 0);
+}
+
+} // namespace
+
 std::uint64_t line_pixels(int run_x, int run_y)
 {
     pc::Screen& scratch = line_scratch();
-    pc::Canvas canvas(scratch);
-    canvas.set_color(1);
     constexpr int start = 8;
-    canvas.move_to(start, start);
-    canvas.line_to(start + run_x, start + run_y);
-    const int left = start + (run_x < 0 ? run_x : 0);
+    const int left = draw_scratch_line(start, run_x, run_y);
     const int top = start + (run_y < 0 ? run_y : 0);
     std::uint64_t bits = 0;
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c)
             if (scratch.pixel(left + c, top + r) != 0) bits |= std::uint64_t{1} << (8 * r + c);
+    pc::Canvas canvas(scratch);
     canvas.set_color(0);
     canvas.fill_rect(left, left + 7, top, top + 7);
     return bits;
@@ -64,15 +76,10 @@ std::uint64_t line_pixels(int run_x, int run_y)
 void line_rows(int run_x, int run_y, std::uint32_t* rows)
 {
     // With room for 31 each way.
-    pc::Screen& scratch = line_scratch();
-    pc::Canvas canvas(scratch);
-    canvas.set_color(1);
     constexpr int start = 40;
-    canvas.move_to(start, start);
-    canvas.line_to(start + run_x, start + run_y);
-    const int left = start + (run_x < 0 ? run_x : 0);
+    const int left = draw_scratch_line(start, run_x, run_y);
     const int width = run_x < 0 ? -run_x + 1 : run_x + 1;
-    std::uint8_t* const pixels = scratch.memory();
+    std::uint8_t* const pixels = line_scratch().memory();
     for (int k = 0; k <= run_y; ++k) {
         std::uint8_t* const row = pixels + (start + k) * pc::screen_width + left;
         // The line's pixels hold 1 and the rest 0: each byte's lowest bit,
