@@ -337,6 +337,28 @@ __attribute__((target("avx2"))) inline void write_wide_row_blended(std::uint8_t*
 }
 #endif
 
+// A block of four or eight rows of a medium facet, each row's 32 bits in a
+// lane of bits, written from at down to the block's last row or the
+// facet's (rows_left of them from at): byte-masked, else blended 32 bytes
+// at once with eight lanes (AVX2), else 16 bytes at a time.
+template <int lanes, bool masked, typename RowBits>
+inline void write_medium_rows(std::uint8_t* at, RowBits bits, int rows_left, __m128i colour)
+{
+    alignas(32) std::uint32_t row_bits[lanes];
+    static_assert(sizeof bits == sizeof row_bits);
+    std::memcpy(row_bits, &bits, sizeof bits);
+    const int rows = rows_left < lanes ? rows_left : lanes;
+    for (int r = 0; r < rows; ++r, at += pc::screen_width) {
+#if defined(PLOT3D_WIDE_LANES)
+        if constexpr (lanes == 8 && !masked) {
+            write_wide_row_blended(at, row_bits[r], colour);
+            continue;
+        }
+#endif
+        write_wide_row<masked>(at, row_bits[r], colour);
+    }
+}
+
 // The widest facet, in columns from its box's left, that draw_medium
 // takes: bit medium_past of a row stands for every column past the box,
 // and is dropped.  (2^30 is the largest power of two that every tier's
@@ -519,6 +541,11 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
     const Floats zero{}, none_from = zero + 1000.0f, none_to = zero - 1000.0f;
     const Ints past_box = Ints{} + medium_past;
     const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
+    // With shifts by lanes, a line's bits as it runs from its first corner:
+    // right where it runs right, else left_run.
+    [[maybe_unused]] auto towards = [&](int e, Words right, Words left_run) {
+        return reinterpret_cast<Ints>(((Words{} + rightward[e]) & right) | (~(Words{} + rightward[e]) & left_run));
+    };
     // Steps s (>= 0) moved towards the other corner from x0 (lifted).
     auto moved = [&](int e, Floats s) { return x0[e] + toward[e] * __builtin_convertvector(truncate(s), Floats); };
     std::uint8_t* screen = screen_memory();
@@ -548,8 +575,7 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
                     const Words lo = reinterpret_cast<Words>(truncate(s_lo)), hi = reinterpret_cast<Words>(truncate(s_hi));
                     const Words right = shift_left(Words{} + next_bit[e], hi) - shift_left(Words{} + corner_bit[e], lo);
                     const Words left_run = shift_right(Words{} + next_bit[e], lo) - shift_right(Words{} + corner_bit[e], hi);
-                    bits |= on_line & reinterpret_cast<Ints>(((Words{} + rightward[e]) & right) |
-                                                             (~(Words{} + rightward[e]) & left_run));
+                    bits |= on_line & towards(e, right, left_run);
                     continue;
                 }
 #endif
@@ -562,8 +588,7 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
                     // Column c + m to the right, c - m to the left.
                     const Words steps_on = reinterpret_cast<Words>(truncate(m));
                     const Words right = shift_left(Words{} + corner_bit[e], steps_on), left_run = shift_right(Words{} + corner_bit[e], steps_on);
-                    bits |= on_line & reinterpret_cast<Ints>(((Words{} + rightward[e]) & right) |
-                                                             (~(Words{} + rightward[e]) & left_run));
+                    bits |= on_line & towards(e, right, left_run);
                     continue;
                 }
 #endif
@@ -578,19 +603,7 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
         span_to = span_to < -1 ? Ints{} - 1 : span_to;
         bits |= (span_to + 1 > span_from) & columns(span_from, span_to);
         bits &= (1 << medium_past) - 1;
-        alignas(32) std::uint32_t row_bits[lanes];
-        std::memcpy(row_bits, &bits, sizeof bits);
-        const int rows = max_y - first < lanes - 1 ? max_y - first + 1 : lanes;
-        std::uint8_t* at = screen + first * pc::screen_width + left;
-        for (int r = 0; r < rows; ++r, at += pc::screen_width) {
-#if defined(PLOT3D_WIDE_LANES)
-            if constexpr (lanes == 8 && !masked) {
-                write_wide_row_blended(at, row_bits[r], colour);
-                continue;
-            }
-#endif
-            write_wide_row<masked>(at, row_bits[r], colour);
-        }
+        write_medium_rows<lanes, masked>(screen + first * pc::screen_width + left, bits, max_y - first + 1, colour);
     }
 }
 
@@ -694,16 +707,7 @@ inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y
             spans = (four & (pair_spans[0] | pair_spans[1])) | (~four & (pair_spans[0] ^ pair_spans[1]));
         }
         const Words bits = (spans | outline) & ((1u << medium_past) - 1);
-        alignas(32) std::uint32_t row_bits[8];
-        std::memcpy(row_bits, &bits, sizeof bits);
-        const int rows = max_y - first < 7 ? max_y - first + 1 : 8;
-        std::uint8_t* at = screen + first * pc::screen_width + left;
-        for (int r = 0; r < rows; ++r, at += pc::screen_width) {
-            if constexpr (masked)
-                write_wide_row<true>(at, row_bits[r], colour);
-            else
-                write_wide_row_blended(at, row_bits[r], colour);
-        }
+        write_medium_rows<8, masked>(screen + first * pc::screen_width + left, bits, max_y - first + 1, colour);
     }
 }
 #endif
