@@ -34,7 +34,7 @@ function nativeView() {
 const session = await openBrowser();
 const benchSite = await serve(join(build, "web-bench"));
 let nativeUs, browserUs, viewRatio, transfers, keyToPictureMs, parts;
-// The plotter's dialogue typed into the page up to its last answer; then
+// The plotter's dialogue answered in the page up to its last answer; then
 // the time from that answer's Enter (the event's own time stamp) to the
 // first picture put on the canvas, as the page measures it, and on the way
 // when the page's handler saw the key and when the switch to mode 19 began
@@ -42,9 +42,18 @@ let nativeUs, browserUs, viewRatio, transfers, keyToPictureMs, parts;
 async function keyToPicture() {
   const tab = await session.browser.newPage();
   await tab.goto(`${session.site.url}index.html?program=plot3d`);
-  await tab.waitForFunction(() => window.pageState.screenText.includes("Smallest value for x?"), { timeout: 60000 });
-  await tab.keyboard.type("-1 1 -1 1 64 128 30 45");
-  await tab.waitForFunction(() => /30 45$/.test(window.pageState.screenText), { timeout: 20000 });
+  // Each answer on its own line, as the dialogue asks for them, each
+  // prompt waited for before its answer.
+  const dialogue = [["Smallest value for x?", "-1"], ["Largest value for x?", "1"], ["Smallest value for y?", "-1"],
+                    ["Largest value for y?", "1"], ["Number of divisions for x?", "64"],
+                    ["Number of divisions for y?", "128"], ["Rotation about the z-axis (degrees)?", "30"],
+                    ["Tilt about the resulting y-axis (degrees)?", "45"]];
+  for (const [index, [prompt, answer]] of dialogue.entries()) {
+    await tab.waitForFunction((shown) => window.pageState.screenText.trimEnd().endsWith(shown), { timeout: 60000 }, prompt);
+    await tab.keyboard.type(answer);
+    if (index < dialogue.length - 1) await tab.keyboard.press("Enter");
+  }
+  await tab.waitForFunction(() => /\?  45$/.test(window.pageState.screenText), { timeout: 20000 });
   await tab.evaluate(() => {
     const times = (window.benchTimes = {});
     window.addEventListener("keydown", (event) => {
