@@ -846,6 +846,16 @@ __attribute__((target("avx512bw,avx512vl"), flatten)) void draw_described_masked
 } // namespace
 #endif
 
+void prepare_facet_tables()
+{
+#if defined(__SSE2__)
+    if (!tables_ready) prepare_tables();
+#endif
+#if defined(PLOT3D_WIDE_LANES)
+    if (use_wide_lanes() && !medium_tables_ready) prepare_medium_tables();
+#endif
+}
+
 bool draw_small_facet()
 {
 #if defined(__SSE2__)

@@ -139,13 +139,14 @@ inline Pair square_root(Pair value) { return _mm_sqrt_pd(value); }
 
 // Lanes that clamp_for_int16 gave, truncated to 32-bit integers in the
 // low lanes.  WebAssembly's SSE2 header works the instruction out a lane
-// at a time through lrint; there the compiler's own conversion of each
-// lane, which truncates toward zero as the instruction does for every value
-// in the 32-bit range (and clamp_for_int16's are), takes its place.
+// at a time through lrint; there WebAssembly's own saturating conversion
+// of both lanes, which truncates toward zero as the instruction does for
+// every value in the 32-bit range (and clamp_for_int16's are), takes its
+// place.
 inline __m128i truncate_lanes(Pair value)
 {
 #if defined(__wasm_simd128__)
-    return _mm_setr_epi32(static_cast<int>(value[0]), static_cast<int>(value[1]), 0, 0);
+    return wasm_i32x4_trunc_sat_f64x2_zero(value);
 #else
     return _mm_cvttpd_epi32(value);
 #endif

@@ -1,5 +1,6 @@
 // The plotter's control flow: the parameter dialogue, the grid's
 // allocation, and the loop of views.
+#include "plot3d/facets.h"
 #include "plot3d/plot_state.h"
 #include "plot3d/services.h"
 
@@ -110,6 +111,7 @@ int run_plotter()
 {
     max_pixel_x = 319;
     max_pixel_y = 199;
+    prepare_facet_tables();
     read_plot_setup();
     allocate_grid();
     do draw_one_view();

@@ -9,12 +9,17 @@ const context = canvas.getContext("2d", { alpha: false });
 // The screen as the program draws it, 720 x 400 or 320 x 200, and its
 // whole-number upscale; the page's canvas is the box in device pixels,
 // drawn from one or the other.  Each mode keeps a screen of its own, so
-// that a change of mode allocates nothing.
+// that a change of mode allocates nothing: each is filled once here, which
+// makes the browser give it its store now rather than at the first change
+// to it.
 function screenOf(width, height) {
   const screen = document.createElement("canvas");
   screen.width = width;
   screen.height = height;
-  return { canvas: screen, context: screen.getContext("2d", { alpha: false }) };
+  const context = screen.getContext("2d", { alpha: false });
+  context.fillStyle = "#000";
+  context.fillRect(0, 0, width, height);
+  return { canvas: screen, context };
 }
 const screens = { text: screenOf(720, 400), graphics: screenOf(320, 200) };
 let source = screens.text.canvas;
