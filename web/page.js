@@ -1,36 +1,44 @@
 // The page around the browser build: picks the program (?program=plot3d or
-// ?program=install), shows its screen on the one canvas at the shape of a
-// 4:3 monitor, keeps drive C: in IndexedDB and offers it as a ZIP.
+// ?program=install), shows its screen on a canvas at the shape of a 4:3
+// monitor, keeps drive C: in IndexedDB and offers it as a ZIP.
 "use strict";
 
 const programs = { plot3d: "The surface plotter", install: "The installer" };
-const canvas = document.getElementById("screen");
-const context = canvas.getContext("2d", { alpha: false });
-// The screen as the program draws it, 720 x 400 or 320 x 200, and its
-// whole-number upscale; the page's canvas is the box in device pixels,
-// drawn from one or the other.  Each mode keeps a screen of its own, so
-// that a change of mode allocates nothing: each is filled once here, which
-// makes the browser give it its store now rather than at the first change
-// to it.
-function screenOf(width, height) {
+// Each mode keeps a screen of its own as the program draws it, 720 x 400 or
+// 320 x 200, its whole-number upscale, and its own canvas on the page, the
+// box in device pixels, drawn from the one or the other.  Only the shown
+// mode's canvas is in the page, as #screen, and a change of mode swaps them:
+// nothing is allocated or resized then, where Chromium took about a
+// millisecond to resize a canvas and another to draw on it first.  Every
+// canvas is filled once it has its size, which makes the browser give it
+// its store at once.
+function filledBlack(target) {
+  const context = target.getContext("2d", { alpha: false });
+  context.fillStyle = "#000";
+  context.fillRect(0, 0, target.width, target.height);
+  return context;
+}
+
+function modeOf(width, height, page) {
   const screen = document.createElement("canvas");
   screen.width = width;
   screen.height = height;
-  const context = screen.getContext("2d", { alpha: false });
-  context.fillStyle = "#000";
-  context.fillRect(0, 0, width, height);
-  return { canvas: screen, context };
+  const upscale = document.createElement("canvas");
+  return {
+    screen, screenContext: filledBlack(screen), upscale, upscaleContext: upscale.getContext("2d", { alpha: false }),
+    page, pageContext: page.getContext("2d", { alpha: false }), placement: null,
+    // Whether the screen is all black, as after a change of mode, until the
+    // program puts something on it.
+    blank: true,
+  };
 }
-const screens = { text: screenOf(720, 400), graphics: screenOf(320, 200) };
-let source = screens.text.canvas;
-let sourceContext = screens.text.context;
-const upscale = document.createElement("canvas");
-const upscaleContext = upscale.getContext("2d", { alpha: false });
-window.screenSource = source;
-let placement = null;
-// Whether the screen is all black, as after a change of mode, until the
-// program puts something on it.
-let sourceBlank = true;
+
+const textPage = document.getElementById("screen");
+const graphicsPage = textPage.cloneNode(false);
+graphicsPage.removeAttribute("id");
+const modes = { text: modeOf(720, 400, textPage), graphics: modeOf(320, 200, graphicsPage) };
+let shown = modes.text;
+window.screenSource = shown.screen;
 let moduleReady = false;
 const statusLine = document.getElementById("status");
 const driveC = "/C";
@@ -51,23 +59,27 @@ function setStatus(text) {
   statusLine.textContent = text;
 }
 
-// The module lays the canvas out, as the window lays out its picture: it
-// answers with place() for the stage in device pixels and the mode shown.
+// The module lays the canvases out, as the window lays out its picture: it
+// answers with place() for the stage in device pixels and a mode, asked for
+// both, so that the mode not shown is ready for a change.
 function fitCanvas() {
   if (!moduleReady) return;
   const ratio = window.devicePixelRatio || 1;
   const stage = document.getElementById("stage");
-  Module._web_fit(Math.floor(stage.clientWidth * ratio), Math.floor(stage.clientHeight * ratio),
-                  pageState.mode === "text" ? 1 : 0);
+  const width = Math.floor(stage.clientWidth * ratio), height = Math.floor(stage.clientHeight * ratio);
+  for (const text of [1, 0]) Module._web_fit(width, height, text);
 }
 
 // A canvas given a new size is cleared and its store allocated anew, and
 // the page's own canvas given a new style is laid out again with the page:
 // each is done only when it changes.  Every draw covers the whole canvas,
-// so one kept at its size shows nothing of what it held.
+// so one kept at its size shows nothing of what it held.  True when the
+// size changed.
 function resize(target, width, height) {
+  const changed = target.width !== width || target.height !== height;
   if (target.width !== width) target.width = width;
   if (target.height !== height) target.height = height;
+  return changed;
 }
 
 function setStyleSize(target, width, height) {
@@ -75,48 +87,62 @@ function setStyleSize(target, width, height) {
   if (target.style.height !== height) target.style.height = height;
 }
 
-// The box, width x height device pixels, and the upscale to draw it from
-// unless nearest alone draws it.
-function place(width, height, upscaleWidth, upscaleHeight, nearest) {
+// A mode's box, width x height device pixels, and the upscale to draw it
+// from unless nearest alone draws it; the shown mode's drawn at once, and
+// the other's canvases given their store.
+function place(text, width, height, upscaleWidth, upscaleHeight, nearest) {
+  const mode = modes[text ? "text" : "graphics"];
   const ratio = window.devicePixelRatio || 1;
-  resize(canvas, width, height);
-  setStyleSize(canvas, `${width / ratio}px`, `${height / ratio}px`);
-  if (!nearest) resize(upscale, upscaleWidth, upscaleHeight);
-  placement = { width, height, nearest };
-  draw();
+  const resized = resize(mode.page, width, height);
+  setStyleSize(mode.page, `${width / ratio}px`, `${height / ratio}px`);
+  if (!nearest && resize(mode.upscale, upscaleWidth, upscaleHeight) && mode !== shown) filledBlack(mode.upscale);
+  mode.placement = { width, height, nearest };
+  if (mode === shown) draw();
+  else if (resized) filledBlack(mode.page);
 }
 
-// The screen into the box: nearest alone, or nearest to the whole-number
-// upscale and then smoothly to the box, so that no column or row is lost.
-// A screen just cleared is black however it is scaled, and is filled so.
+// The shown screen into its box: nearest alone, or nearest to the
+// whole-number upscale and then smoothly to the box, so that no column or
+// row is lost.  A screen just cleared is black however it is scaled, and is
+// filled so.
 function draw() {
+  const { placement, page, pageContext, upscale, upscaleContext, screen } = shown;
   if (!placement) return;
-  if (sourceBlank) {
-    context.fillStyle = "#000";
-    context.fillRect(0, 0, canvas.width, canvas.height);
+  if (shown.blank) {
+    pageContext.fillStyle = "#000";
+    pageContext.fillRect(0, 0, page.width, page.height);
     return;
   }
   if (placement.nearest) {
-    context.imageSmoothingEnabled = false;
-    context.drawImage(source, 0, 0, canvas.width, canvas.height);
+    pageContext.imageSmoothingEnabled = false;
+    pageContext.drawImage(screen, 0, 0, page.width, page.height);
     return;
   }
   upscaleContext.imageSmoothingEnabled = false;
-  upscaleContext.drawImage(source, 0, 0, upscale.width, upscale.height);
-  context.imageSmoothingEnabled = true;
-  context.imageSmoothingQuality = "high";
-  context.drawImage(upscale, 0, 0, canvas.width, canvas.height);
+  upscaleContext.drawImage(screen, 0, 0, upscale.width, upscale.height);
+  pageContext.imageSmoothingEnabled = true;
+  pageContext.imageSmoothingQuality = "high";
+  pageContext.drawImage(upscale, 0, 0, page.width, page.height);
 }
 
-function showScreen(mode) {
-  pageState.mode = mode;
-  ({ canvas: source, context: sourceContext } = screens[mode]);
-  window.screenSource = source;
-  sourceContext.fillStyle = "#000";
-  sourceContext.fillRect(0, 0, source.width, source.height);
-  sourceBlank = true;
-  if (moduleReady) fitCanvas();
-  else draw();
+// The mode's screen cleared and its canvas put in the page in place of
+// the other's, keeping the focus.
+function showScreen(name) {
+  pageState.mode = name;
+  const mode = modes[name];
+  mode.screenContext.fillStyle = "#000";
+  mode.screenContext.fillRect(0, 0, mode.screen.width, mode.screen.height);
+  mode.blank = true;
+  if (mode !== shown) {
+    const focused = document.activeElement === shown.page;
+    shown.page.replaceWith(mode.page);
+    shown.page.removeAttribute("id");
+    mode.page.id = "screen";
+    if (focused) mode.page.focus({ preventScroll: true });
+    shown = mode;
+    window.screenSource = mode.screen;
+  }
+  draw();
 }
 
 // The text screen as the VGA draws it, 720 x 400; mode 19, 320 x 200.
@@ -136,15 +162,15 @@ function imageOf(bytes, width, height) {
 }
 
 function putScreen(rgba) {
-  sourceContext.putImageData(imageOf(rgba, 320, 200), 0, 0);
-  sourceBlank = false;
+  shown.screenContext.putImageData(imageOf(rgba, 320, 200), 0, 0);
+  shown.blank = false;
   draw();
   pageState.presents++;
 }
 
 function putTextCell(rgba, x, y, width, height) {
-  sourceContext.putImageData(imageOf(rgba, width, height), x, y);
-  sourceBlank = false;
+  shown.screenContext.putImageData(imageOf(rgba, width, height), x, y);
+  shown.blank = false;
   draw();
 }
 
@@ -155,11 +181,11 @@ function putText(rgba, strips, rows) {
   for (let i = 0; i < strips.length; i += 3) {
     const [row, x, width] = strips.slice(i, i + 3);
     const bytes = width * 16 * 4;
-    sourceContext.putImageData(imageOf(rgba.subarray(offset, offset + bytes), width, 16), x, row * 16);
+    shown.screenContext.putImageData(imageOf(rgba.subarray(offset, offset + bytes), width, 16), x, row * 16);
     offset += bytes;
     pixels += width * 16;
   }
-  if (pixels > 0) sourceBlank = false;
+  if (pixels > 0) shown.blank = false;
   // No strips: the rows alone, for a screen that mode 19 covers next.
   if (pixels === 0) {
     pageState.screenText = rows.replace(/\n+$/, "");
@@ -268,7 +294,7 @@ function savePicture() {
   const stamp = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}-` +
                 `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}`;
   const link = document.createElement("a");
-  link.href = canvas.toDataURL("image/png");
+  link.href = shown.page.toDataURL("image/png");
   link.download = `${pageState.program}-${stamp}.png`;
   pageState.picture = { name: link.download, url: link.href };
   document.body.appendChild(link);
@@ -335,7 +361,7 @@ function start(program) {
         document.getElementById("drive").hidden = false;
         showFiles();
       }
-      canvas.focus();
+      shown.page.focus();
     },
     onAbort: (what) => {
       pageState.running = false;
@@ -348,12 +374,14 @@ function start(program) {
 }
 
 function hideCursor(hide) {
-  canvas.classList.toggle("no-cursor", hide);
+  for (const mode of Object.values(modes)) mode.page.classList.toggle("no-cursor", hide);
 }
 
 window.addEventListener("resize", fitCanvas);
-canvas.addEventListener("contextmenu", (event) => event.preventDefault());
-canvas.addEventListener("mousedown", () => canvas.focus());
+for (const { page } of Object.values(modes)) {
+  page.addEventListener("contextmenu", (event) => event.preventDefault());
+  page.addEventListener("mousedown", () => page.focus());
+}
 document.getElementById("restart").addEventListener("click", () => location.reload());
 document.getElementById("download").addEventListener("click", download);
 document.getElementById("save-picture").addEventListener("click", savePicture);

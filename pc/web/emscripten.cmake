@@ -67,8 +67,12 @@ file(GLOB plot3d_sources CONFIGURE_DEPENDS ${src}/plot3d/*.cpp ${src}/plot3d/pla
 add_executable(plot3d ${plot3d_sources})
 target_link_libraries(plot3d PRIVATE pc_web)
 # WebAssembly's SIMD, reached through emscripten's SSE2 headers, for the
-# plotter's two-lane ways.
-set(plot3d_compile_options -ffp-contract=off -msimd128 -msse2)
+# plotter's two-lane ways; and its saturating conversions of reals to
+# integers, one instruction where the default is a test of the range and a
+# branch around the trapping one.  The two differ only beyond the 32-bit
+# range and on NaN, which none of the plotter's conversions meets (each
+# clamps first or is shown in range), and which C++ leaves undefined.
+set(plot3d_compile_options -ffp-contract=off -msimd128 -msse2 -mnontrapping-fptoint)
 target_compile_options(plot3d PRIVATE ${plot3d_compile_options})
 target_link_options(plot3d PRIVATE ${web_link_options})
 set_target_properties(plot3d PROPERTIES SUFFIX .js)

@@ -34,8 +34,8 @@ EM_JS(void, page_put_text_cell, (const void* rgba, int x, int y, int width, int 
     Module.web.putTextCell(HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height);
 });
 EM_JS(void, page_tone, (int frequency, double seconds), { Module.web.tone(frequency, seconds); });
-EM_JS(void, page_place, (int width, int height, int upscale_width, int upscale_height, int nearest), {
-    Module.web.place(width, height, upscale_width, upscale_height, nearest != 0);
+EM_JS(void, page_place, (int text, int width, int height, int upscale_width, int upscale_height, int nearest), {
+    Module.web.place(text != 0, width, height, upscale_width, upscale_height, nearest != 0);
 });
 EM_JS(void, page_hide_cursor, (int hide), { Module.web.hideCursor(hide != 0); });
 
@@ -137,6 +137,8 @@ private:
     static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* self);
     static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void* self);
     void take_mouse(int type, const EmscriptenMouseEvent& event);
+    void watch_canvas(bool on);
+    void show_mode(bool graphics);
     void wait_unless_new();
     BlinkPhase blink_phase() const;
     int until_blink_changes() const;
@@ -172,8 +174,7 @@ MouseState PageInput::read_mouse() { return display_.read_mouse(); }
 PageDisplay::PageDisplay()
 {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, on_key);
-    emscripten_set_mousedown_callback(canvas_selector, this, true, on_mouse);
-    emscripten_set_mousemove_callback(canvas_selector, this, true, on_mouse);
+    watch_canvas(true);
     // A release anywhere ends a press begun on the canvas.
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, on_mouse);
 }
@@ -181,9 +182,25 @@ PageDisplay::PageDisplay()
 PageDisplay::~PageDisplay()
 {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, nullptr);
-    emscripten_set_mousedown_callback(canvas_selector, nullptr, true, nullptr);
-    emscripten_set_mousemove_callback(canvas_selector, nullptr, true, nullptr);
+    watch_canvas(false);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, nullptr);
+}
+
+// Presses and moves on the canvas that is #screen now (the selector is
+// looked up when a callback is set or taken away).
+void PageDisplay::watch_canvas(bool on)
+{
+    emscripten_set_mousedown_callback(canvas_selector, on ? this : nullptr, true, on ? on_mouse : nullptr);
+    emscripten_set_mousemove_callback(canvas_selector, on ? this : nullptr, true, on ? on_mouse : nullptr);
+}
+
+// The page shows each mode on a canvas of its own, the shown one as
+// #screen, so the canvas's callbacks move with a change of mode.
+void PageDisplay::show_mode(bool graphics)
+{
+    watch_canvas(false);
+    page_show_graphics(graphics ? 1 : 0);
+    watch_canvas(true);
 }
 
 EM_BOOL PageDisplay::on_key(int, const EmscriptenKeyboardEvent* event, void* self)
@@ -233,7 +250,7 @@ void PageDisplay::enter_graphics()
     graphics_ = true;
     drawn_text_.reset();
     events_.drop_keys();
-    page_show_graphics(1);
+    show_mode(true);
 }
 
 void PageDisplay::leave_graphics()
@@ -242,7 +259,7 @@ void PageDisplay::leave_graphics()
     drawn_text_.reset();
     if (cursor_hidden_) page_hide_cursor(0);
     cursor_hidden_ = false;
-    page_show_graphics(0);
+    show_mode(false);
 }
 
 void PageDisplay::present(const Screen& screen, std::optional<MouseState> pointer)
@@ -438,5 +455,5 @@ std::unique_ptr<Display> make_web_display() { return std::make_unique<PageDispla
 extern "C" EMSCRIPTEN_KEEPALIVE void web_fit(int stage_width, int stage_height, int text)
 {
     const pc::present::Placement place = pc::present::place_screen(stage_width, stage_height, text != 0);
-    page_place(place.box.width, place.box.height, place.scale.width, place.scale.height, place.nearest);
+    page_place(text, place.box.width, place.box.height, place.scale.width, place.scale.height, place.nearest);
 }
