@@ -109,8 +109,7 @@ function draw() {
   const { placement, page, pageContext, upscale, upscaleContext, screen } = shown;
   if (!placement) return;
   if (shown.blank) {
-    pageContext.fillStyle = "#000";
-    pageContext.fillRect(0, 0, page.width, page.height);
+    filledBlack(page);
     return;
   }
   if (placement.nearest) {
@@ -130,8 +129,7 @@ function draw() {
 function showScreen(name) {
   pageState.mode = name;
   const mode = modes[name];
-  mode.screenContext.fillStyle = "#000";
-  mode.screenContext.fillRect(0, 0, mode.screen.width, mode.screen.height);
+  filledBlack(mode.screen);
   mode.blank = true;
   if (mode !== shown) {
     const focused = document.activeElement === shown.page;

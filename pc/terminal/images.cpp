@@ -1,10 +1,11 @@
 #include "pc/terminal/images.h"
 
-#include <png.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <vector>
+
+#include "pc/rgb_png.h"
 
 namespace pc::terminal {
 namespace {
@@ -60,45 +61,11 @@ void append_kitty_image(const std::uint8_t* rgba, int width, int height, int col
     }
 }
 
-namespace {
-
-// A PNG of the RGB pixels in memory, compressed for speed: a mode-19
-// picture scaled by whole multiples is long runs, which the quickest zlib
-// level already packs well.
-bool encode_png(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& png)
-{
-    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!writer) return false;
-    png_infop info = png_create_info_struct(writer);
-    if (!info || setjmp(png_jmpbuf(writer))) {
-        png_destroy_write_struct(&writer, info ? &info : nullptr);
-        return false;
-    }
-    png_set_write_fn(
-        writer, &png,
-        [](png_structp self, png_bytep data, png_size_t length) {
-            auto* into = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(self));
-            into->insert(into->end(), data, data + length);
-        },
-        nullptr);
-    png_set_IHDR(writer, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(writer, Z_BEST_SPEED);
-    png_set_filter(writer, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_write_info(writer, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(writer, &rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3]);
-    png_write_end(writer, nullptr);
-    png_destroy_write_struct(&writer, &info);
-    return true;
-}
-
-} // namespace
-
 bool append_iterm_image(const std::uint8_t* rgba, int width, int height, int columns, int rows, std::string& out)
 {
     std::vector<std::uint8_t> png;
-    if (!encode_png(rgb_of(rgba, width, height), width, height, png)) return false;
+    std::string reason;
+    if (!encode_rgb_png(png, rgb_of(rgba, width, height), width, height, PngPacking::quick, reason)) return false;
     char header[128];
     std::snprintf(header, sizeof header, "\x1b]1337;File=inline=1;size=%zu;width=%d;height=%d;preserveAspectRatio=0:",
                   png.size(), columns, rows);
