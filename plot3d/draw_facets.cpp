@@ -72,6 +72,48 @@ __attribute__((target("avx512bw,avx512vl"))) inline void write_four_rows<true>(s
 }
 #endif
 
+#if defined(PLOT3D_WIDE_LANES)
+// Rows r and r + 1 of the box, from a mask of eight 16-bit rows in both
+// halves of both_halves, blended in one 32-byte register: vpshufb spreads
+// each row's two bytes over its 16 (byte c the one with column c's bit, at
+// c % 8), and vpblendvb takes the colour where that bit is set.  The bytes
+// of the box that no bit selects are written back as they were, as
+// write_four_rows<false> writes them.
+__attribute__((target("avx2"))) inline void write_row_pair(std::uint8_t* at, __m256i both_halves, int r, __m256i colours)
+{
+    const char low = static_cast<char>(2 * r), high = static_cast<char>(2 * r + 1);
+    const char next_low = static_cast<char>(2 * r + 2), next_high = static_cast<char>(2 * r + 3);
+    const __m256i byte_of_column =
+        _mm256_setr_epi8(low, low, low, low, low, low, low, low, high, high, high, high, high, high, high, high, next_low,
+                         next_low, next_low, next_low, next_low, next_low, next_low, next_low, next_high, next_high,
+                         next_high, next_high, next_high, next_high, next_high, next_high);
+    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+    const __m256i spread = _mm256_shuffle_epi8(both_halves, byte_of_column);
+    const __m256i lit = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+    std::uint8_t* const first = at + r * pc::screen_width;
+    std::uint8_t* const second = first + pc::screen_width;
+    const __m128i first_row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+    const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(first_row),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(second)), 1);
+    const __m256i written = _mm256_blendv_epi8(bytes, colours, lit);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first), _mm256_castsi256_si128(written));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(second), _mm256_extracti128_si256(written, 1));
+}
+
+// The box's eight rows from mask, two at a time, the last four only when
+// the facet reaches them.
+__attribute__((target("avx2"))) inline void write_box_in_pairs(std::uint8_t* at, __m128i mask, bool all_eight, __m128i colour)
+{
+    const __m256i both_halves = _mm256_broadcastsi128_si256(mask);
+    const __m256i colours = _mm256_broadcastsi128_si256(colour);
+    write_row_pair(at, both_halves, 0, colours);
+    write_row_pair(at, both_halves, 2, colours);
+    if (!all_eight) return;
+    write_row_pair(at, both_halves, 4, colours);
+    write_row_pair(at, both_halves, 6, colours);
+}
+#endif
+
 // A small facet's mask (see draw_described): each edge's right and
 // outline masks moved across, the right ones' exclusive or with the
 // outlines' or.
@@ -150,7 +192,10 @@ inline __m128i mask_of_cell(const std::uint8_t* masks, const SmallCell& cell)
 // fill_facet draws from ca to cb; on other rows every edge's right is 0.
 // With the corners on the screen no clip of fill_facet or of the canvas
 // takes effect.
-template <bool masked>
+//
+// The rows are written by byte-masked stores (masked, AVX-512), else blended
+// two at a time (paired, AVX2), else one at a time.
+template <bool masked, bool paired = false>
 inline void draw_described(const SmallCell& cell, std::int16_t shade)
 {
     const auto* masks = reinterpret_cast<const std::uint8_t*>(edge_masks);
@@ -161,6 +206,12 @@ inline void draw_described(const SmallCell& cell, std::int16_t shade)
     // the facet reaches them.
     const __m128i colour = _mm_set1_epi8(static_cast<char>(shade));
     std::uint8_t* at = screen_memory() + cell.start;
+#if defined(PLOT3D_WIDE_LANES)
+    if constexpr (paired) {
+        write_box_in_pairs(at, mask, cell.last_row >= 4, colour);
+        return;
+    }
+#endif
     write_four_rows<masked>(at, mask, 4, colour);
     if (cell.last_row >= 4) write_four_rows<masked>(at + 4 * pc::screen_width, _mm_unpackhi_epi64(mask, mask), 4, colour);
 }
@@ -202,7 +253,7 @@ inline __m128i pick(__m128i select, __m128i a, __m128i b) { return _mm_or_si128(
 // the pixel is m columns on from x0 towards the other corner.  N / dy is
 // found in single precision as the crossings are, with the same margins.
 template <bool masked>
-void draw_tall(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+void draw_tall(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left, std::int16_t shade)
 {
     __m128 x0[4], y0[4], run[4], rise[4], low[4], high[4];
     // The long edges: their steps towards the other corner's column, dx,
@@ -239,7 +290,7 @@ void draw_tall(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int l
     // Far beyond any column, and still an int when truncated.
     const __m128 none_from = _mm_set1_ps(1000.0f), none_to = _mm_set1_ps(-1000.0f);
     const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
+    const __m128i colour = _mm_set1_epi8(static_cast<char>(shade));
     const __m128i origin = _mm_set1_epi32(left);
     // Column 16 is past the box: its bit is dropped when the rows are
     // packed into 16 bits.
@@ -443,7 +494,7 @@ __attribute__((target("avx2"))) inline EightWords shift_right(EightWords v, Eigh
 // is not a number, make them 0 and dx.  Every column of a line lies between
 // its corners, in the box.
 template <int lanes, bool masked>
-inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left, std::int16_t shade)
 {
     using Floats = typename MediumRows<lanes>::Floats;
     using Ints = typename MediumRows<lanes>::Ints;
@@ -540,7 +591,7 @@ inline void draw_medium(const int (&x)[4], const int (&y)[4], int min_y, int max
     }
     const Floats zero{}, none_from = zero + 1000.0f, none_to = zero - 1000.0f;
     const Ints past_box = Ints{} + medium_past;
-    const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
+    const __m128i colour = _mm_set1_epi8(static_cast<char>(shade));
     // With shifts by lanes, a line's bits as it runs from its first corner:
     // right where it runs right, else left_run.
     [[maybe_unused]] auto towards = [&](int e, Words right, Words left_run) {
@@ -644,17 +695,17 @@ __attribute__((target("avx2"))) inline EightWords permute(EightWords v, EightWor
 //
 // The outline: the line's pixels on rows low..high, k = 0..rise.
 template <bool masked, bool folded>
-inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left)
+inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left, std::int16_t shade)
 {
     using Ints = MediumRows<8>::Ints;
     using Words = MediumRows<8>::Words;
     constexpr Ints lane{0, 1, 2, 3, 4, 5, 6, 7};
     constexpr Words in_order{0, 1, 2, 3, 4, 5, 6, 7}, reversed{7, 6, 5, 4, 3, 2, 1, 0};
-    // For each edge: its rows on the screen; where its entry starts; the
+    // For each edge: its top row on the screen; where its entry starts; the
     // shift from its left end to the box's left; k at a block's first lane,
     // read_from + read_step * first; the lanes' order as read; and its
     // rows crossed, k = crossed_from .. crossed_from + crossed_more.
-    int top[4], bottom[4], entry[4], shift[4], read_from[4], read_step[4], crossed_from[4];
+    int top[4], entry[4], shift[4], read_from[4], read_step[4], crossed_from[4];
     std::uint32_t rise[4], crossed_more[4];
     Words order[4];
     for (int e = 0; e < 4; ++e) {
@@ -663,7 +714,6 @@ inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y
         const bool falls = rise_e >= 0;
         const int height = falls ? rise_e : -rise_e;
         top[e] = falls ? y[e] : y[f];
-        bottom[e] = falls ? y[f] : y[e];
         entry[e] = medium_entry[run + medium_run][height];
         shift[e] = (run < 0 ? x[f] : x[e]) - left;
         // Falling, lane j of a block from row `first` is k = first + j -
@@ -676,23 +726,27 @@ inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y
         crossed_from[e] = falls && height > 0 ? 1 : 0;
         crossed_more[e] = height > 0 ? static_cast<std::uint32_t>(height - 1) : 0;
     }
-    const __m128i colour = _mm_set1_epi8(static_cast<char>(facet.shade));
+    const __m128i colour = _mm_set1_epi8(static_cast<char>(shade));
     std::uint8_t* const screen = screen_memory();
     for (int first = min_y; first <= max_y; first += 8) {
         Words spans{}, outline{};
         // Edges 0 and 1's exclusive or, then 2 and 3's, and on each row
         // minus the number of edges that cross it, for a folded facet.
         Words pair_spans[2] = {}, minus_crossings{};
+        // Every edge is taken, whether its rows meet the block's or not, so
+        // that no branch goes one way or the other from facet to facet: one
+        // that misses them has no lane on its line or crossed, and is read
+        // from the nearest rows its entry reaches, which stay in the tables.
         for (int e = 0; e < 4; ++e) {
-            if (bottom[e] < first || top[e] > first + 7) continue;
             const int k0 = read_from[e] + read_step[e] * first;
             const Ints k = lane + k0;
             // Lanes outside 0..n, as unsigned numbers, lie above n.
             const Words on_line = reinterpret_cast<Words>(k) <= rise[e];
             const Words crossed = reinterpret_cast<Words>(k - crossed_from[e]) <= crossed_more[e];
+            const int read_at = k0 < -7 ? -7 : k0 > static_cast<int>(rise[e]) ? static_cast<int>(rise[e]) : k0;
             Words right, line;
-            std::memcpy(&right, medium_right + entry[e] + k0, sizeof right);
-            std::memcpy(&line, medium_outline + entry[e] + k0, sizeof line);
+            std::memcpy(&right, medium_right + entry[e] + read_at, sizeof right);
+            std::memcpy(&line, medium_outline + entry[e] + read_at, sizeof line);
             if constexpr (folded) {
                 const Words crossing = permute(crossed, order[e]);
                 pair_spans[e / 2] ^= (permute(right, order[e]) & crossing) << shift[e];
@@ -718,23 +772,25 @@ inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y
 #if defined(__SSE2__)
 namespace {
 
-// draw_tall for the facet record, when it is no wider than 8 columns, has
-// its corners on the screen and does not fold.
+// draw_tall for a facet with corners x, y in shade, when it is no wider
+// than 8 columns, has its corners on the screen and does not fold.
 template <bool masked>
-bool draw_narrow_with()
+bool draw_narrow_with(const int (&x)[4], const int (&y)[4], std::int16_t shade)
 {
-    int x[4], y[4];
-    facet_corners(x, y);
     const CornerBounds b = bounds_of(x, y);
     if (!narrow_on_screen(b) || folds(y)) return false;
     if (!tables_ready) prepare_tables();
-    draw_tall<masked>(x, y, b.min_y, b.max_y, box_left(b.min_x));
+    draw_tall<masked>(x, y, b.min_y, b.max_y, box_left(b.min_x), shade);
     mark_screen_changed();
     return true;
 }
 
 #if defined(PLOT3D_MASKED_ROWS)
-__attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_narrow_masked() { return draw_narrow_with<true>(); }
+__attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_narrow_masked(const int (&x)[4], const int (&y)[4],
+                                                                             std::int16_t shade)
+{
+    return draw_narrow_with<true>(x, y, shade);
+}
 #endif
 
 #if defined(PLOT3D_WIDE_LANES)
@@ -751,38 +807,38 @@ inline bool within_medium_tables(const int (&y)[4])
 // Eight rows at a time, from the tables or worked out; a folded facet only
 // from the tables (false, nothing drawn, otherwise).
 template <bool masked>
-inline bool draw_medium_eight(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left, bool folded)
+inline bool draw_medium_eight(const int (&x)[4], const int (&y)[4], int min_y, int max_y, int left, bool folded,
+                              std::int16_t shade)
 {
     if (within_medium_tables(y)) {
         if (!medium_tables_ready) prepare_medium_tables();
         if (folded)
-            draw_medium_by_table<masked, true>(x, y, min_y, max_y, left);
+            draw_medium_by_table<masked, true>(x, y, min_y, max_y, left, shade);
         else
-            draw_medium_by_table<masked, false>(x, y, min_y, max_y, left);
+            draw_medium_by_table<masked, false>(x, y, min_y, max_y, left, shade);
         return true;
     }
     if (folded) return false;
-    draw_medium<8, masked>(x, y, min_y, max_y, left);
+    draw_medium<8, masked>(x, y, min_y, max_y, left, shade);
     return true;
 }
 
 // Written by blends.
 __attribute__((target("avx2"), flatten, noinline)) bool draw_medium_blended(const int (&x)[4], const int (&y)[4], int min_y,
-                                                                             int max_y, int left, bool folded)
+                                                                             int max_y, int left, bool folded,
+                                                                             std::int16_t shade)
 {
-    return draw_medium_eight<false>(x, y, min_y, max_y, left, folded);
+    return draw_medium_eight<false>(x, y, min_y, max_y, left, folded, shade);
 }
 #endif
 
-// draw_medium for the facet record, when its corners are on the screen
-// within 30 columns of its box's left and it does not fold (with AVX2 and
-// AVX-512, also one that folds, when its edges are in the tables).  The
-// box's 32 columns lie on the screen.
+// draw_medium for a facet with corners x, y in shade, when its corners are
+// on the screen within 30 columns of its box's left and it does not fold
+// (with AVX2 and AVX-512, also one that folds, when its edges are in the
+// tables).  The box's 32 columns lie on the screen.
 template <bool masked>
-bool draw_medium_with()
+bool draw_medium_with(const int (&x)[4], const int (&y)[4], std::int16_t shade)
 {
-    int x[4], y[4];
-    facet_corners(x, y);
     const CornerBounds b = bounds_of(x, y);
     const int left = b.min_x < pc::screen_width - 32 ? b.min_x : pc::screen_width - 32;
     if (b.min_x < 0 || b.min_y < 0 || b.max_x > screen_limit_x() || b.max_y > screen_limit_y() ||
@@ -791,23 +847,27 @@ bool draw_medium_with()
     const bool folded = folds(y);
 #if defined(PLOT3D_WIDE_LANES)
     if (masked) {
-        if (!draw_medium_eight<masked>(x, y, b.min_y, b.max_y, left, folded)) return false;
+        if (!draw_medium_eight<masked>(x, y, b.min_y, b.max_y, left, folded, shade)) return false;
     } else if (use_wide_lanes()) {
-        if (!draw_medium_blended(x, y, b.min_y, b.max_y, left, folded)) return false;
+        if (!draw_medium_blended(x, y, b.min_y, b.max_y, left, folded, shade)) return false;
     } else {
         if (folded) return false;
-        draw_medium<4, false>(x, y, b.min_y, b.max_y, left);
+        draw_medium<4, false>(x, y, b.min_y, b.max_y, left, shade);
     }
 #else
     if (folded) return false;
-    draw_medium<4, false>(x, y, b.min_y, b.max_y, left);
+    draw_medium<4, false>(x, y, b.min_y, b.max_y, left, shade);
 #endif
     mark_screen_changed();
     return true;
 }
 
 #if defined(PLOT3D_MASKED_ROWS)
-__attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_medium_masked() { return draw_medium_with<true>(); }
+__attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_medium_masked(const int (&x)[4], const int (&y)[4],
+                                                                             std::int16_t shade)
+{
+    return draw_medium_with<true>(x, y, shade);
+}
 #endif
 
 } // namespace
@@ -815,11 +875,13 @@ __attribute__((target("avx512bw,avx512vl"), flatten)) bool draw_medium_masked() 
 
 bool draw_medium_facet()
 {
-#if defined(PLOT3D_MASKED_ROWS)
-    if (use_masked_rows()) return draw_medium_masked();
-#endif
 #if defined(__SSE2__)
-    return draw_medium_with<false>();
+    int x[4], y[4];
+    facet_corners(x, y);
+#if defined(PLOT3D_MASKED_ROWS)
+    if (use_masked_rows()) return draw_medium_masked(x, y, facet.shade);
+#endif
+    return draw_medium_with<false>(x, y, facet.shade);
 #else
     return false;
 #endif
@@ -827,11 +889,13 @@ bool draw_medium_facet()
 
 bool draw_narrow_facet()
 {
-#if defined(PLOT3D_MASKED_ROWS)
-    if (use_masked_rows()) return draw_narrow_masked();
-#endif
 #if defined(__SSE2__)
-    return draw_narrow_with<false>();
+    int x[4], y[4];
+    facet_corners(x, y);
+#if defined(PLOT3D_MASKED_ROWS)
+    if (use_masked_rows()) return draw_narrow_masked(x, y, facet.shade);
+#endif
+    return draw_narrow_with<false>(x, y, facet.shade);
 #else
     return false;
 #endif
@@ -1202,10 +1266,11 @@ bool outline_facet_on_screen()
 // q + [r > e0]; an odd major has e0 = (major - 1) / 2, where both are
 // q + [r > e0]: the same line, drawn once.  An even one may differ, and
 // both are drawn.
-bool draw_segment_facet()
+namespace {
+
+// draw_segment_facet for a facet with corners x, y in shade.
+inline bool draw_segment(const int (&x)[4], const int (&y)[4], std::int16_t shade)
 {
-    const std::int16_t* const x = facet.corner_x;
-    const std::int16_t* const y = facet.corner_y;
     const bool pairs_01 = x[0] == x[1] && y[0] == y[1] && x[2] == x[3] && y[2] == y[3];
     const bool pairs_12 = x[1] == x[2] && y[1] == y[2] && x[3] == x[0] && y[3] == y[0];
     if (!pairs_01 && !pairs_12) return false;
@@ -1214,7 +1279,7 @@ bool draw_segment_facet()
         y[2] > limit_y)
         return false;
     std::uint8_t* const screen = screen_memory();
-    const auto colour = static_cast<std::uint8_t>(facet.shade);
+    const auto colour = static_cast<std::uint8_t>(shade);
     // The edge from P to Q, and its rows.  Each row's crossing is floor(v),
     // v = x0 + p / rise, p = run (row - y0) (see EdgeStep: the truncation of
     // the exact value, which lies between P's column and Q's, both >= 0),
@@ -1242,18 +1307,36 @@ bool draw_segment_facet()
     return true;
 }
 
+} // namespace
+
+bool draw_segment_facet()
+{
+    int x[4], y[4];
+    facet_corners(x, y);
+    return draw_segment(x, y, facet.shade);
+}
+
 namespace {
 
-template <bool masked>
-inline bool draw_cell_if_small(int k)
+// Cell k drawn as a small facet, when it is one.
+template <bool masked, bool paired = false>
+inline bool draw_described_cell(int k)
 {
 #if defined(__SSE2__)
     const SmallCell& cell = small_cells[k];
     if (cell.small) {
-        draw_described<masked>(cell, cell_shade[k]);
+        draw_described<masked, paired>(cell, cell_shade[k]);
         return true;
     }
 #endif
+    return false;
+}
+
+// The same, the facet record's corners made cell k's when it is not.
+template <bool masked, bool paired = false>
+inline bool draw_cell_if_small(int k)
+{
+    if (draw_described_cell<masked, paired>(k)) return true;
     int x[4], y[4];
     cell_corners(k, x, y);
     for (int c = 0; c < 4; ++c) {
@@ -1263,7 +1346,7 @@ inline bool draw_cell_if_small(int k)
     return false;
 }
 
-template <bool masked>
+template <bool masked, bool paired = false>
 int paint_cells_with()
 {
     const int n = grid_points();
@@ -1282,16 +1365,25 @@ int paint_cells_with()
         if (j >= y_divisions - 1) continue;
         const int k = i * y_divisions + j;
         last = k;
-        if (draw_cell_if_small<masked>(k)) continue;
-        facet.shade = cell_shade[k];
+        if (draw_described_cell<masked, paired>(k)) continue;
+        // The other ways take the corners as they are; only the general
+        // routines below read them from the facet record.
+        int x[4], y[4];
+        cell_corners(k, x, y);
+        const std::int16_t shade = cell_shade[k];
 #if defined(__SSE2__)
-        if (!wide && draw_narrow_with<masked>()) continue;
+        if (!wide && draw_narrow_with<masked>(x, y, shade)) continue;
 #endif
-        if (draw_segment_facet()) continue;
+        if (draw_segment(x, y, shade)) continue;
 #if defined(__SSE2__)
-        if (draw_medium_with<masked>()) continue;
-        if (wide && draw_narrow_with<masked>()) continue;
+        if (draw_medium_with<masked>(x, y, shade)) continue;
+        if (wide && draw_narrow_with<masked>(x, y, shade)) continue;
 #endif
+        for (int c = 0; c < 4; ++c) {
+            facet.corner_x[c] = static_cast<std::int16_t>(x[c]);
+            facet.corner_y[c] = static_cast<std::int16_t>(y[c]);
+        }
+        facet.shade = shade;
         fill_facet_by_rows();
         if (!outline_facet_on_screen()) outline_facet();
     }
@@ -1308,7 +1400,9 @@ __attribute__((target("avx512bw,avx512vl"), flatten)) int paint_cells_masked() {
 // The same loop, rows written by blends, in one function built for AVX2,
 // so that the tests and calls between the ways of drawing are made there
 // rather than across calls.
-__attribute__((target("avx2"), flatten)) int paint_cells_blended() { return paint_cells_with<false>(); }
+__attribute__((target("avx2"), flatten)) int paint_cells_blended() { return paint_cells_with<false, true>(); }
+
+__attribute__((target("avx2"), flatten)) bool draw_cell_blended(int k) { return draw_cell_if_small<false, true>(k); }
 #endif
 
 } // namespace
@@ -1317,6 +1411,9 @@ bool draw_small_cell(int k)
 {
 #if defined(PLOT3D_MASKED_ROWS)
     if (use_masked_rows()) return draw_cell_masked(k);
+#endif
+#if defined(PLOT3D_WIDE_LANES)
+    if (use_wide_lanes()) return draw_cell_blended(k);
 #endif
     return draw_cell_if_small<false>(k);
 }
