@@ -1491,12 +1491,70 @@ int shade_lanes(int k, int end, int y_divisions)
 }
 #endif
 
+// shade_lanes in single precision where that gives the same shades, two
+// lane-fuls of cells at a time; the cells where it might not go the double
+// way.  Returns the first cell not done.
+//
+// The normal and the sum S under the square root are shade_lanes's, in
+// double precision.  Its shade is trunc(w), w = fl(fl(|n| / fl(sqrt(S))) 64),
+// and w is within 3 u of v = 64 |n| / sqrt(S) relatively (u = 2^-53), the
+// exact quotient of the two doubles, with v <= 64 (1 + 2 u) since S is at
+// least fl(n^2) rounded twice more.  Here S and |n| are rounded to floats
+// (S tested to lie in 2^-120 .. 2^120, so that it stays normal) and the
+// square root, quotient and product by 64 taken in single precision, each
+// correctly rounded: v' = fl(fl(|n|') / fl(sqrt(S'))) 64 is within 4 u' of v
+// relatively (u' = 2^-24), or where |n| is too small for a normal float
+// both v and v' are below 2^-60.  So |v' - w| < 65 * 2^-22 + 2^-45 < 2^-15.
+// Where trunc(v' - m) = trunc(v' + m), m = 2^-14 (each rounded by at most
+// 2^-18 below 65), no whole number lies within 2^-15 of v' unless v' < m,
+// where both truncate to 0; so trunc(v') = trunc(w), which is at most 64,
+// and 63 where it is 64.  NaN, infinite and zero sums fail the range test.
+template <typename V>
+int shade_lanes_quick(int k, int end, int y_divisions)
+{
+    using Floats = decltype(narrow(V{}, V{}));
+    using Ints = decltype(truncate_floats(Floats{}));
+    // 32-bit integer lanes, as a comparison of Floats gives them.
+    using Words = decltype(Floats{} < Floats{});
+    const double* const d = surface_grid.depth;
+    const double* const h = surface_grid.horiz;
+    const double* const v = surface_grid.vert;
+    std::int16_t* const shades = cell_shade;
+    constexpr int cells = 2 * lanes<V>;
+    const float margin = 0x1p-14f, smallest = 0x1p-120f, largest = 0x1p120f;
+    for (; k + cells <= end; k += cells) {
+        V depth_of_normal[2], sum[2];
+        for (int half = 0; half < 2; ++half) {
+            const int k0 = k + half * lanes<V>, k1 = k0 + y_divisions, k3 = k0 + 1;
+            const V h0 = load<V>(h + k0), v0 = load<V>(v + k0), d0 = load<V>(d + k0);
+            const V a_h = load<V>(h + k1) - h0, a_v = load<V>(v + k1) - v0, a_d = load<V>(d + k1) - d0;
+            const V b_h = load<V>(h + k3) - h0, b_v = load<V>(v + k3) - v0, b_d = load<V>(d + k3) - d0;
+            const V normal_depth = a_h * b_v - b_h * a_v;
+            const V normal_horiz = b_d * a_v - a_d * b_v;
+            const V normal_vert = a_d * b_h - a_h * b_d;
+            depth_of_normal[half] = magnitude(normal_depth);
+            sum[half] = normal_horiz * normal_horiz + (normal_vert * normal_vert + normal_depth * normal_depth);
+        }
+        const Floats s = narrow(sum[0], sum[1]);
+        const Floats value = narrow(depth_of_normal[0], depth_of_normal[1]) / square_root(s) * 64.0f;
+        const Ints truncated = truncate_floats(value);
+        const Words below = reinterpret_cast<Words>(truncate_floats(value - margin));
+        const Words above = reinterpret_cast<Words>(truncate_floats(value + margin));
+        const Ints clear = reinterpret_cast<Ints>((below == above) & (s > smallest) & (s < largest));
+        if (every_lane_set(clear))
+            store_truncated_shades(shades + k, truncated);
+        else
+            shade_lanes<V>(k, k + cells, y_divisions);
+    }
+    return shade_lanes<V>(k, end, y_divisions);
+}
+
 #if defined(PLOT3D_WIDE_LANES)
 __attribute__((target("avx2"), flatten)) int pixels_wide(int n) { return pixel_lanes<Pair>(pixel_lanes<Quad>(0, n), n); }
 
 __attribute__((target("avx2"), flatten)) int shades_wide(int end, int y_divisions)
 {
-    return shade_lanes<Pair>(shade_lanes<Quad>(0, end, y_divisions), end, y_divisions);
+    return shade_lanes<Pair>(shade_lanes_quick<Quad>(0, end, y_divisions), end, y_divisions);
 }
 #endif
 
@@ -1530,7 +1588,7 @@ void shade_cells()
     if (use_wide_lanes()) k = shades_wide(end, y_divisions);
 #endif
 #if defined(PLOT3D_LANES)
-    k = shade_lanes<Pair>(k, end, y_divisions);
+    k = shade_lanes_quick<Pair>(k, end, y_divisions);
 #endif
     // The last few by shade_facet itself, the facet record kept as it was.
     const Facet kept = facet;

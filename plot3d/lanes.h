@@ -186,8 +186,41 @@ inline void store_shades(std::int16_t* to, Pair value)
     std::memcpy(to, &two, sizeof two);
 }
 
+// Single precision for the shades' quick way (see shade_lanes_quick):
+// twice a Pair's lanes in floats, rounded from two Pairs, and the steps on
+// them.
+inline __m128 narrow(Pair low, Pair high) { return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)); }
+
+inline __m128 square_root(__m128 value) { return _mm_sqrt_ps(value); }
+
+inline bool every_lane_set(__m128i mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+
+// Shades truncated to 0..64 (64 made 63), as 16-bit integers at `to`.
+inline void store_truncated_shades(std::int16_t* to, __m128i truncated)
+{
+    const __m128i shades = _mm_min_epi16(_mm_packs_epi32(truncated, truncated), _mm_set1_epi16(63));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), shades);
+}
+
 #if defined(PLOT3D_WIDE_LANES)
 __attribute__((target("avx2"))) inline Quad square_root(Quad value) { return _mm256_sqrt_pd(value); }
+
+__attribute__((target("avx2"))) inline __m256 narrow(Quad low, Quad high)
+{
+    return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+}
+
+__attribute__((target("avx2"))) inline __m256 square_root(__m256 value) { return _mm256_sqrt_ps(value); }
+
+__attribute__((target("avx2"))) inline __m256i truncate_floats(__m256 value) { return _mm256_cvttps_epi32(value); }
+
+__attribute__((target("avx2"))) inline bool every_lane_set(__m256i mask) { return _mm256_movemask_epi8(mask) == -1; }
+
+__attribute__((target("avx2"))) inline void store_truncated_shades(std::int16_t* to, __m256i truncated)
+{
+    const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(truncated), _mm256_extracti128_si256(truncated, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_min_epi16(packed, _mm_set1_epi16(63)));
+}
 
 __attribute__((target("avx2"))) inline __m128i truncate_lanes(Quad value) { return _mm256_cvttpd_epi32(value); }
 

@@ -381,6 +381,45 @@ TEST_P(FastView, PixelsAndShadesOfExtremeValuesAreThePlainOnes)
     }
 }
 
+TEST_P(FastView, ShadesAtAndBesideEveryWholeNumberAreThePlainOnes)
+{
+    // Cell i of a grid two points wide has the edges (10, 0, 0) and
+    // (0, c, s) as horizontal, vertical and depth runs, and so the shade
+    // trunc(64 c / sqrt(c^2 + s^2)): c is put at each whole shade and just
+    // beside it, where a rounding decides the shade, with s from c, and
+    // flat and edge-on cells among them.
+    const double offsets[] = {0.0, 1e-12, -1e-12, 1e-7, -1e-7, 3e-5, -3e-5, 6.1e-5, -6.1e-5, 1.3e-4, -1.3e-4, 1e-3, -1e-3};
+    std::vector<std::pair<double, double>> runs{{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}};
+    for (int shade = 0; shade <= 64; ++shade)
+        for (double offset : offsets) {
+            const double c = (shade + offset) / 64.0;
+            if (c < 0.0 || c > 1.0) continue;
+            runs.emplace_back(c, std::sqrt(1.0 - c * c));
+            runs.emplace_back(-c, -std::sqrt(1.0 - c * c));
+        }
+    const int cells = static_cast<int>(runs.size());
+    GridStorage storage;
+    set_up_grid(storage, cells + 1, 2);
+    for (int i = 0; i <= cells; ++i) storage.horiz[static_cast<std::size_t>(2 * i)] = 10.0 * i;
+    for (int i = 0; i < cells; ++i) {
+        const auto point = static_cast<std::size_t>(2 * i + 1);
+        storage.horiz[point] = 10.0 * i;
+        storage.vert[point] = runs[static_cast<std::size_t>(i)].first;
+        storage.depth[point] = runs[static_cast<std::size_t>(i)].second;
+    }
+    shade_cells();
+    for (int i = 0; i < cells; ++i) {
+        const int k = 2 * i, corner_point[4] = {k, k + 2, k + 3, k + 1};
+        for (int c = 0; c < 4; ++c) {
+            facet.corner_depth[c] = storage.depth[static_cast<std::size_t>(corner_point[c])];
+            facet.corner_horiz[c] = storage.horiz[static_cast<std::size_t>(corner_point[c])];
+            facet.corner_vert[c] = storage.vert[static_cast<std::size_t>(corner_point[c])];
+        }
+        shade_facet();
+        ASSERT_EQ(cell_shade[k], facet.shade) << i << ": " << runs[static_cast<std::size_t>(i)].first;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Small facets.
 
