@@ -1,54 +1,15 @@
 #include "pc/canvas.h"
 
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "pc/line_walk.h"
+
 namespace pc {
-
-// The pixels of a line from the current position to the end, in order,
-// each handed to plot.
-template <typename Plot>
-void Canvas::walk_line(int x_end, int y_end, Plot plot) const
-{
-    int x = x_;
-    int y = y_;
-    const int dx = std::abs(x_end - x);
-    const int dy = std::abs(y_end - y);
-    const int step_x = x_end < x ? -1 : 1;
-    const int step_y = y_end < y ? -1 : 1;
-
-    // Walk the major axis one pixel at a time; the error term decides when
-    // the minor axis moves.  Starting it at half the major length puts each
-    // step of the minor axis at the middle of its run.
-    if (dx >= dy) {
-        int error = dx / 2;
-        for (int i = 0; i <= dx; ++i) {
-            plot(x, y);
-            error -= dy;
-            if (error < 0) {
-                y += step_y;
-                error += dx;
-            }
-            x += step_x;
-        }
-    } else {
-        int error = dy / 2;
-        for (int i = 0; i <= dy; ++i) {
-            plot(x, y);
-            error -= dx;
-            if (error < 0) {
-                x += step_x;
-                error += dy;
-            }
-            y += step_y;
-        }
-    }
-}
 
 void Canvas::line_clipped(int x_end, int y_end)
 {
-    walk_line(x_end, y_end, [this](int x, int y) { set_pixel(x, y); });
+    walk_line(x_, y_, x_end, y_end, [this](int x, int y) { set_pixel(x, y); });
 }
 
 void Canvas::fill_rect(int min_x, int max_x, int min_y, int max_y)

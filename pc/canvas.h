@@ -89,8 +89,7 @@ private:
                static_cast<unsigned>(y) < static_cast<unsigned>(screen_height);
     }
 
-    template <typename Plot>
-    void walk_line(int x_end, int y_end, Plot plot) const;
+    // walk_line's pixels (pc/line_walk.h), those on the screen.
     void line_clipped(int x_end, int y_end);
 
     // The course of walk_line when both ends are on the screen, and so every
