@@ -779,7 +779,6 @@ bool draw_narrow_with(const int (&x)[4], const int (&y)[4], std::int16_t shade)
 {
     const CornerBounds b = bounds_of(x, y);
     if (!narrow_on_screen(b) || folds(y)) return false;
-    if (!tables_ready) prepare_tables();
     draw_tall<masked>(x, y, b.min_y, b.max_y, box_left(b.min_x), shade);
     mark_screen_changed();
     return true;
@@ -811,7 +810,6 @@ inline bool draw_medium_eight(const int (&x)[4], const int (&y)[4], int min_y, i
                               std::int16_t shade)
 {
     if (within_medium_tables(y)) {
-        if (!medium_tables_ready) prepare_medium_tables();
         if (folded)
             draw_medium_by_table<masked, true>(x, y, min_y, max_y, left, shade);
         else
@@ -910,16 +908,6 @@ __attribute__((target("avx512bw,avx512vl"), flatten)) void draw_described_masked
 } // namespace
 #endif
 
-void prepare_facet_tables()
-{
-#if defined(__SSE2__)
-    if (!tables_ready) prepare_tables();
-#endif
-#if defined(PLOT3D_WIDE_LANES)
-    if (use_wide_lanes() && !medium_tables_ready) prepare_medium_tables();
-#endif
-}
-
 bool draw_small_facet()
 {
 #if defined(__SSE2__)
@@ -927,7 +915,6 @@ bool draw_small_facet()
     facet_corners(x, y);
     const SmallCell cell = describe(x, y);
     if (!cell.small) return false;
-    if (!tables_ready) prepare_tables();
 #if defined(PLOT3D_MASKED_ROWS)
     if (use_masked_rows()) {
         draw_described_masked(cell, facet.shade);

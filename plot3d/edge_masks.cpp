@@ -1,72 +1,67 @@
 #include "plot3d/edge_masks.h"
 
-#include "plot3d/services.h"
-
-alignas(16) EdgeMasks edge_masks[runs * runs + 1];
-bool tables_ready = false;
-alignas(32) std::uint32_t medium_right[medium_rows];
-alignas(32) std::uint32_t medium_outline[medium_rows];
-int medium_entry[2 * medium_run + 1][medium_rise + 1];
-bool medium_tables_ready = false;
+#include "pc/line_walk.h"
 
 namespace {
 
 // floor(p / q) for q != 0.
-int floor_divide(int p, int q)
+constexpr int floor_divide(int p, int q)
 {
     const int quotient = p / q;
     return p % q != 0 && (p < 0) != (q < 0) ? quotient - 1 : quotient;
 }
 
-} // namespace
-
-void prepare_tables()
+// An edge's line and fill in the frame of its own bounding box: the line
+// walked from its first corner, (first_x, first_y) in the box, run columns
+// and rise rows on; row r of outline gets bit c for each pixel at column c,
+// and right[r] the columns from the fill's crossing on, on the rows the
+// fill crosses, 0 < r <= rows.  fill_facet's row test is low < row <= high,
+// and its crossing there x0 + floor(run (row - y0) / rise) (see
+// draw_described).
+template <typename Row>
+constexpr void make_edge(int run, int rise, int first_x, int first_y, int rows, Row* right, Row* outline)
 {
-    for (int run = -max_run; run <= max_run; ++run) {
-        for (int rise = -max_run; rise <= max_run; ++rise) {
-            EdgeMasks& masks = edge_masks[(run + max_run) * runs + rise + max_run];
-            masks = {};
-            const std::uint64_t line = line_pixels(run, rise);
-            // The first corner's place in the edge's frame.
-            const int first_x = run < 0 ? -run : 0;
-            const int first_y = rise < 0 ? -rise : 0;
-            const int height = rise < 0 ? -rise : rise;
-            for (int r = 0; r < box_size; ++r) {
-                std::uint16_t outline = static_cast<std::uint16_t>((line >> (8 * r)) & 0xFF);
-                // fill_facet's row test, low < row <= high, in this frame;
-                // its crossing there is x0 + floor(run (row - y0) / rise)
-                // (see draw_small).
-                if (0 < r && r <= height) {
-                    const int column = first_x + floor_divide(run * (r - first_y), rise);
-                    masks.right[r] = static_cast<std::uint16_t>(0xFFFF << column);
-                    outline = static_cast<std::uint16_t>(outline | 1 << column);
-                }
-                masks.outline[r] = outline;
-            }
-        }
+    pc::walk_line(first_x, first_y, first_x + run, first_y + rise,
+                  [outline](int x, int y) { outline[y] = static_cast<Row>(outline[y] | Row{1} << x); });
+    for (int r = 1; r <= rows; ++r) {
+        const int column = first_x + floor_divide(run * (r - first_y), rise);
+        right[r] = static_cast<Row>(static_cast<Row>(~Row{}) << column);
+        outline[r] = static_cast<Row>(outline[r] | Row{1} << column);
     }
-    tables_ready = true;
 }
 
-void prepare_medium_tables()
+constexpr FacetTables make_facet_tables()
 {
+    FacetTables tables{};
+    for (int run = -max_run; run <= max_run; ++run) {
+        for (int rise = -max_run; rise <= max_run; ++rise) {
+            EdgeMasks& masks = tables.edge_masks[(run + max_run) * runs + rise + max_run];
+            const int height = rise < 0 ? -rise : rise;
+            make_edge(run, rise, run < 0 ? -run : 0, rise < 0 ? -rise : 0, height, masks.right, masks.outline);
+        }
+    }
+    // Each medium entry's rows k = 0..rise, from its first corner's row;
+    // the crossings are worked out on every row but the first, which the
+    // table's caller drops where the edge does not cross it, and a level
+    // edge has none.
     int next = 8;
     for (int run = -medium_run; run <= medium_run; ++run) {
         for (int rise = 0; rise <= medium_rise; ++rise) {
-            medium_entry[run + medium_run][rise] = next;
-            std::uint32_t* const right = medium_right + next;
-            std::uint32_t* const outline = medium_outline + next;
-            line_rows(run, rise, outline);
+            tables.medium_entry[run + medium_run][rise] = next;
+            std::uint32_t* const right = tables.medium_right + next;
+            std::uint32_t* const outline = tables.medium_outline + next;
             const int left = run < 0 ? -run : 0;
-            for (int k = 0; k <= rise; ++k) {
-                right[k] = 0;
-                if (rise == 0) continue;
-                const int column = left + floor_divide(run * k, rise);
-                right[k] = ~0u << column;
-                outline[k] |= 1u << column;
+            make_edge(run, rise, left, 0, rise, right, outline);
+            if (rise > 0) {
+                right[0] = ~0u << left;
+                outline[0] |= 1u << left;
             }
             next += rise + 1;
         }
     }
-    medium_tables_ready = true;
+    return tables;
 }
+
+} // namespace
+
+constexpr FacetTables facet_tables = make_facet_tables();

@@ -1,6 +1,7 @@
 // The small facets' tables: every edge of a facet within 8 x 8 pixels as
-// masks of 16-bit rows, made once from the canvas's own line routine; and
-// the medium facets' edges as 32-bit rows.
+// masks of 16-bit rows; and the medium facets' edges as 32-bit rows.  They
+// are made when the program is compiled, from the canvas's own line walk
+// (pc/line_walk.h).
 #pragma once
 
 #include <cstdint>
@@ -29,10 +30,7 @@ struct EdgeMasks {
 };
 // One more, of zeros, so that four rows read from past the last one's
 // outline stay in the table (see draw_tall).
-extern EdgeMasks edge_masks[runs * runs + 1];
-extern bool tables_ready;
-
-void prepare_tables();
+constexpr int edge_entries = runs * runs + 1;
 
 // The edges of facets up to 30 columns wide that rise or fall no more than
 // medium_rise rows: by run -29..29 and rise 0..medium_rise, from the first
@@ -51,9 +49,16 @@ void prepare_tables();
 constexpr int medium_run = 29;
 constexpr int medium_rise = 15;
 constexpr int medium_rows = (2 * medium_run + 1) * (medium_rise + 1) * (medium_rise + 2) / 2 + 16;
-extern std::uint32_t medium_right[medium_rows];
-extern std::uint32_t medium_outline[medium_rows];
-extern int medium_entry[2 * medium_run + 1][medium_rise + 1];
-extern bool medium_tables_ready;
 
-void prepare_medium_tables();
+struct FacetTables {
+    alignas(32) EdgeMasks edge_masks[edge_entries];
+    alignas(32) std::uint32_t medium_right[medium_rows];
+    alignas(32) std::uint32_t medium_outline[medium_rows];
+    int medium_entry[2 * medium_run + 1][medium_rise + 1];
+};
+extern const FacetTables facet_tables;
+
+inline constexpr const auto& edge_masks = facet_tables.edge_masks;
+inline constexpr const auto& medium_right = facet_tables.medium_right;
+inline constexpr const auto& medium_outline = facet_tables.medium_outline;
+inline constexpr const auto& medium_entry = facet_tables.medium_entry;

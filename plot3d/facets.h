@@ -46,11 +46,6 @@ extern std::int16_t cell_shade[];
 void grid_to_pixels();
 void shade_cells();
 void describe_small_cells();
-// The tables that drawing facets in one go reads, made once per process:
-// by the first view unless the program has made them before, while it
-// waits for its dialogue's answers, so that the first picture does not
-// wait on them.
-void prepare_facet_tables();
 bool draw_small_facet();
 bool draw_small_cell(int k);
 // fill_facet and outline_facet for the facet record in one go when it is

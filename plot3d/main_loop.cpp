@@ -111,7 +111,6 @@ int run_plotter()
 {
     max_pixel_x = 319;
     max_pixel_y = 199;
-    prepare_facet_tables();
     read_plot_setup();
     allocate_grid();
     do draw_one_view();

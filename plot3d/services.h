@@ -34,15 +34,6 @@ inline void line_to(int x, int y) { pc::machine().canvas().line_to(x, y); }
 inline std::uint8_t* screen_memory() { return pc::machine().screen().memory(); }
 inline void mark_screen_changed() { pc::machine().screen().mark_changed(); }
 
-// The pixels that line_to draws from a point to one run_x columns and
-// run_y rows away, both ends on the screen, as bits: bit 8 r + c is row r,
-// column c of the line's bounding box.  Runs of -7..7 fit.
-std::uint64_t line_pixels(int run_x, int run_y);
-// The same for a line of up to 31 columns and rows down, rows[k] the
-// pixels of row k from the first end's, bit c for column c from the left
-// end's.
-void line_rows(int run_x, int run_y, std::uint32_t* rows);
-
 // Memory: nullptr when the block cannot be had.
 void* allocate_block(std::size_t bytes);
 void release_block(void* block);

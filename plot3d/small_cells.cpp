@@ -124,7 +124,6 @@ void describe_eight(int k, int y_divisions) { describe_side_by_side<__m128i>(k, 
 void describe_small_cells()
 {
 #if defined(__SSE2__)
-    if (!tables_ready) prepare_tables();
     const int y_divisions = plot_setup.y_divisions;
     // Eight cells read nine points of a column and of the next, so a
     // column of at least eight cells is described eight at a time, its last

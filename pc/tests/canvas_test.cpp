@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/canvas.h"
+#include "pc/line_walk.h"
 
 namespace {
 
@@ -74,6 +75,21 @@ TEST(CanvasLine, ClippingKeepsTheSlope)
     }
     EXPECT_TRUE(line(-40, -40, -1, -1).empty());
     EXPECT_TRUE(line(-32768, 250, 32767, 250).empty());
+}
+
+TEST(CanvasLine, OnTheScreenIsTheLineWalkWhereverItStarts)
+{
+    // A line with both ends on the screen takes the canvas's quicker way;
+    // its pixels are the walk's, and the walk's depend on the line's runs
+    // alone, which the plotter's tables of edges rely on.  Every line of
+    // up to 40 columns and rows each way, from two starts.
+    for (const auto& [x0, y0] : {std::pair{60, 50}, std::pair{250, 140}})
+        for (int run_x = -40; run_x <= 40; ++run_x)
+            for (int run_y = -40; run_y <= 40; ++run_y) {
+                Pixels walked;
+                pc::walk_line(0, 0, run_x, run_y, [&](int x, int y) { walked.insert({x0 + x, y0 + y}); });
+                ASSERT_EQ(line(x0, y0, x0 + run_x, y0 + run_y), walked) << run_x << ", " << run_y;
+            }
 }
 
 TEST(CanvasLine, UsesTheCurrentColour)
