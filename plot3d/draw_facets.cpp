@@ -1428,7 +1428,8 @@ namespace {
 // one is left; returns the first point not done.  Each lane does
 // to_pixel's operations in its order, so each real is the same, and
 // clamp_for_int16 and truncation toward zero then give truncate_to_int16's
-// value.
+// value; store_pixels_in_range gives the same without the clamp wherever
+// it can.
 template <typename V>
 int pixel_lanes(int k, int n)
 {
@@ -1442,7 +1443,7 @@ int pixel_lanes(int k, int n)
     for (; k + lanes<V> <= n; k += lanes<V>) {
         const V x = (load<V>(horiz + k) - horiz_min) * aspect * scale + offset_x;
         const V y = max_y - (load<V>(vert + k) - vert_min) * scale + offset_y;
-        store_pixels(xy + 2 * k, clamp_for_int16(x), clamp_for_int16(y));
+        if (!store_pixels_in_range(xy + 2 * k, x, y)) store_pixels(xy + 2 * k, clamp_for_int16(x), clamp_for_int16(y));
     }
     return k;
 }

@@ -173,6 +173,28 @@ inline void store_pixels(std::int16_t* to, Pair x, Pair y)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packs_epi32(pairs, pairs));
 }
 
+// store_pixels of clamp_for_int16's values, straight from the reals, where
+// every lane's truncation is a 32-bit number other than the lowest; false,
+// nothing stored, where one is not.  Truncation gives the lowest for NaN
+// and beyond the 32-bit range (WebAssembly's, which saturates, only at and
+// below -2^31); any other truncation t is x's own, and the packing's
+// saturation makes it -32768 or 32767 beyond those, which is what
+// clamp_for_int16 and truncation give.
+inline bool in_truncation_range(__m128i xs, __m128i ys)
+{
+    const __m128i lowest = _mm_set1_epi32(INT32_MIN);
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(xs, lowest), _mm_cmpeq_epi32(ys, lowest))) == 0;
+}
+
+inline bool store_pixels_in_range(std::int16_t* to, Pair x, Pair y)
+{
+    const __m128i xs = truncate_lanes(x), ys = truncate_lanes(y);
+    if (!in_truncation_range(xs, ys)) return false;
+    const __m128i pairs = _mm_unpacklo_epi32(xs, ys);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packs_epi32(pairs, pairs));
+    return true;
+}
+
 // Shades from clamped reals: truncated, 64 made 63, as 16-bit integers.
 inline __m128i shades_of(__m128i truncated)
 {
@@ -229,6 +251,14 @@ __attribute__((target("avx2"))) inline void store_pixels(std::int16_t* to, Quad 
     const __m128i xs = truncate_lanes(x), ys = truncate_lanes(y);
     const __m128i pixels = _mm_packs_epi32(_mm_unpacklo_epi32(xs, ys), _mm_unpackhi_epi32(xs, ys));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), pixels);
+}
+
+__attribute__((target("avx2"))) inline bool store_pixels_in_range(std::int16_t* to, Quad x, Quad y)
+{
+    const __m128i xs = truncate_lanes(x), ys = truncate_lanes(y);
+    if (!in_truncation_range(xs, ys)) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packs_epi32(_mm_unpacklo_epi32(xs, ys), _mm_unpackhi_epi32(xs, ys)));
+    return true;
 }
 
 __attribute__((target("avx2"))) inline void store_shades(std::int16_t* to, Quad value)
