@@ -1448,30 +1448,42 @@ int pixel_lanes(int k, int n)
     return k;
 }
 
-// shade_facet on a lane's worth of cells k, k + 1, ... at a time (corners
-// 0, 1 and 3 at points k, k + y_divisions and k + 1), while a whole one is
-// left before `end`; returns the first cell not done.  Each lane does
-// shade_facet's operations in its order (magnitude only clears the sign, as
-// fabs does); a zero length is made a value of 0, which truncates to the 0
-// that shade_facet gives for it, and the rest is truncate_to_int16 and the
-// change of 64 to 63 on each lane.
+// The normal's depth and the sum of its squares that shade_facet takes the
+// square root of, for a lane's worth of cells k, k + 1, ... (corners 0, 1
+// and 3 at points k, k + y_divisions and k + 1), each lane by shade_facet's
+// operations in its order.
 template <typename V>
-int shade_lanes(int k, int end, int y_divisions)
+inline void normal_lanes(int k, int y_divisions, V& depth, V& squares)
 {
     const double* const d = surface_grid.depth;
     const double* const h = surface_grid.horiz;
     const double* const v = surface_grid.vert;
+    const int k1 = k + y_divisions, k3 = k + 1;
+    const V h0 = load<V>(h + k), v0 = load<V>(v + k), d0 = load<V>(d + k);
+    const V a_h = load<V>(h + k1) - h0, a_v = load<V>(v + k1) - v0, a_d = load<V>(d + k1) - d0;
+    const V b_h = load<V>(h + k3) - h0, b_v = load<V>(v + k3) - v0, b_d = load<V>(d + k3) - d0;
+    const V normal_depth = a_h * b_v - b_h * a_v;
+    const V normal_horiz = b_d * a_v - a_d * b_v;
+    const V normal_vert = a_d * b_h - a_h * b_d;
+    depth = normal_depth;
+    squares = normal_horiz * normal_horiz + (normal_vert * normal_vert + normal_depth * normal_depth);
+}
+
+// shade_facet on a lane's worth of cells k, k + 1, ... at a time, while a
+// whole one is left before `end`; returns the first cell not done.  Each
+// lane does shade_facet's operations in its order (magnitude only clears
+// the sign, as fabs does); a zero length is made a value of 0, which
+// truncates to the 0 that shade_facet gives for it, and the rest is
+// truncate_to_int16 and the change of 64 to 63 on each lane.
+template <typename V>
+int shade_lanes(int k, int end, int y_divisions)
+{
     std::int16_t* const shades = cell_shade;
     const V sixty_four = splat<V>(64.0), zero = splat<V>(0.0);
     for (; k + lanes<V> <= end; k += lanes<V>) {
-        const int k1 = k + y_divisions, k3 = k + 1;
-        const V h0 = load<V>(h + k), v0 = load<V>(v + k), d0 = load<V>(d + k);
-        const V a_h = load<V>(h + k1) - h0, a_v = load<V>(v + k1) - v0, a_d = load<V>(d + k1) - d0;
-        const V b_h = load<V>(h + k3) - h0, b_v = load<V>(v + k3) - v0, b_d = load<V>(d + k3) - d0;
-        const V normal_depth = a_h * b_v - b_h * a_v;
-        const V normal_horiz = b_d * a_v - a_d * b_v;
-        const V normal_vert = a_d * b_h - a_h * b_d;
-        const V length = square_root(normal_horiz * normal_horiz + (normal_vert * normal_vert + normal_depth * normal_depth));
+        V normal_depth, squares;
+        normal_lanes(k, y_divisions, normal_depth, squares);
+        const V length = square_root(squares);
         const V value = magnitude(normal_depth) / length * sixty_four;
         store_shades(shades + k, clamp_for_int16(length == zero ? zero : value));
     }
@@ -1504,27 +1516,15 @@ int shade_lanes_quick(int k, int end, int y_divisions)
     using Ints = decltype(truncate_floats(Floats{}));
     // 32-bit integer lanes, as a comparison of Floats gives them.
     using Words = decltype(Floats{} < Floats{});
-    const double* const d = surface_grid.depth;
-    const double* const h = surface_grid.horiz;
-    const double* const v = surface_grid.vert;
     std::int16_t* const shades = cell_shade;
     constexpr int cells = 2 * lanes<V>;
     const float margin = 0x1p-14f, smallest = 0x1p-120f, largest = 0x1p120f;
     for (; k + cells <= end; k += cells) {
-        V depth_of_normal[2], sum[2];
-        for (int half = 0; half < 2; ++half) {
-            const int k0 = k + half * lanes<V>, k1 = k0 + y_divisions, k3 = k0 + 1;
-            const V h0 = load<V>(h + k0), v0 = load<V>(v + k0), d0 = load<V>(d + k0);
-            const V a_h = load<V>(h + k1) - h0, a_v = load<V>(v + k1) - v0, a_d = load<V>(d + k1) - d0;
-            const V b_h = load<V>(h + k3) - h0, b_v = load<V>(v + k3) - v0, b_d = load<V>(d + k3) - d0;
-            const V normal_depth = a_h * b_v - b_h * a_v;
-            const V normal_horiz = b_d * a_v - a_d * b_v;
-            const V normal_vert = a_d * b_h - a_h * b_d;
-            depth_of_normal[half] = magnitude(normal_depth);
-            sum[half] = normal_horiz * normal_horiz + (normal_vert * normal_vert + normal_depth * normal_depth);
-        }
-        const Floats s = narrow(sum[0], sum[1]);
-        const Floats value = narrow(depth_of_normal[0], depth_of_normal[1]) / square_root(s) * 64.0f;
+        V depth[2], squares[2];
+        normal_lanes(k, y_divisions, depth[0], squares[0]);
+        normal_lanes(k + lanes<V>, y_divisions, depth[1], squares[1]);
+        const Floats s = narrow(squares[0], squares[1]);
+        const Floats value = narrow(magnitude(depth[0]), magnitude(depth[1])) / square_root(s) * 64.0f;
         const Ints truncated = truncate_floats(value);
         const Words below = reinterpret_cast<Words>(truncate_floats(value - margin));
         const Words above = reinterpret_cast<Words>(truncate_floats(value + margin));
