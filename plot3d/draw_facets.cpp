@@ -382,9 +382,11 @@ __attribute__((target("avx2"))) inline void write_wide_row_blended(std::uint8_t*
     // vpshufb picks within each 16-byte half, so bytes 2 and 3 are put in
     // the upper half's reach by the broadcast.
     const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), byte_of_column);
-    const __m256i lit = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+    // Where a column's bit is clear the byte keeps what the row held,
+    // which vpblendvb then reads from memory itself.
+    const __m256i unlit = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), _mm256_setzero_si256());
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(bytes, _mm256_broadcastsi128_si256(colour), lit));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(_mm256_broadcastsi128_si256(colour), bytes, unlit));
 }
 #endif
 
