@@ -703,30 +703,44 @@ inline void draw_medium_by_table(const int (&x)[4], const int (&y)[4], int min_y
     using Words = MediumRows<8>::Words;
     constexpr Ints lane{0, 1, 2, 3, 4, 5, 6, 7};
     constexpr Words in_order{0, 1, 2, 3, 4, 5, 6, 7}, reversed{7, 6, 5, 4, 3, 2, 1, 0};
-    // For each edge: its top row on the screen; where its entry starts; the
-    // shift from its left end to the box's left; k at a block's first lane,
-    // read_from + read_step * first; the lanes' order as read; and its
-    // rows crossed, k = crossed_from .. crossed_from + crossed_more.
-    int top[4], entry[4], shift[4], read_from[4], read_step[4], crossed_from[4];
+    // For each edge: where its entry starts; the shift from its left end to
+    // the box's left; k at a block's first lane, read_from + read_step *
+    // first; the lanes' order as read; and its rows crossed, k =
+    // crossed_from .. crossed_from + crossed_more.
+    int entry[4], shift[4], read_from[4], read_step[4], crossed_from[4];
     std::uint32_t rise[4], crossed_more[4];
     Words order[4];
-    for (int e = 0; e < 4; ++e) {
-        const int f = (e + 1) % 4;
-        const int run = x[f] - x[e], rise_e = y[f] - y[e];
-        const bool falls = rise_e >= 0;
-        const int height = falls ? rise_e : -rise_e;
-        top[e] = falls ? y[e] : y[f];
-        entry[e] = medium_entry[run + medium_run][height];
-        shift[e] = (run < 0 ? x[f] : x[e]) - left;
-        // Falling, lane j of a block from row `first` is k = first + j -
-        // top; rising, the block's rows are read upwards from k = top +
-        // height - first - 7, and put back in order.
-        read_from[e] = falls ? -top[e] : top[e] + height - 7;
-        read_step[e] = falls ? 1 : -1;
-        order[e] = falls ? in_order : reversed;
-        rise[e] = static_cast<std::uint32_t>(height);
-        crossed_from[e] = falls && height > 0 ? 1 : 0;
-        crossed_more[e] = height > 0 ? static_cast<std::uint32_t>(height - 1) : 0;
+    {
+        // The four edges side by side, edge e from corner e to corner e + 1;
+        // all ones where an edge falls (or is level), from the sign of the
+        // rise (a comparison stops GCC 12 with an internal error here).
+        using Four = MediumRows<4>::Ints;
+        Four xs, ys;
+        std::memcpy(&xs, x, sizeof xs);
+        std::memcpy(&ys, y, sizeof ys);
+        const Four x_next = __builtin_shufflevector(xs, xs, 1, 2, 3, 0);
+        const Four y_next = __builtin_shufflevector(ys, ys, 1, 2, 3, 0);
+        const Four run = x_next - xs, rise_e = y_next - ys;
+        const Four falls = ~(rise_e >> 31), leftward = run >> 31;
+        auto choose = [](Four select, Four a, Four b) { return (select & a) | (~select & b); };
+        const Four height = choose(falls, rise_e, -rise_e);
+        const Four top = choose(falls, ys, y_next);
+        const Four level = (height - 1) >> 31;
+        const Four shift_e = choose(leftward, x_next, xs) - left;
+        const Four read_from_e = choose(falls, -top, top + height - 7);
+        const Four read_step_e = choose(falls, Four{} + 1, Four{} - 1);
+        const Four crossed_from_e = falls & ~level & 1;
+        const Four crossed_more_e = ~level & (height - 1);
+        std::memcpy(shift, &shift_e, sizeof shift);
+        std::memcpy(read_from, &read_from_e, sizeof read_from);
+        std::memcpy(read_step, &read_step_e, sizeof read_step);
+        std::memcpy(crossed_from, &crossed_from_e, sizeof crossed_from);
+        std::memcpy(rise, &height, sizeof rise);
+        std::memcpy(crossed_more, &crossed_more_e, sizeof crossed_more);
+        for (int e = 0; e < 4; ++e) {
+            entry[e] = medium_entry[run[e] + medium_run][height[e]];
+            order[e] = falls[e] ? in_order : reversed;
+        }
     }
     const __m128i colour = _mm_set1_epi8(static_cast<char>(shade));
     std::uint8_t* const screen = screen_memory();
