@@ -3,21 +3,36 @@
 #pragma once
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "plot3d/edge_masks.h"
 #include "plot3d/facets.h"
 #include "plot3d/plot_state.h"
 #include "plot3d/services.h"
 
-// Cell k's corners from point_xy.
+// Cell k's corners from point_xy: points k, k + y_divisions, the one after
+// it, and k + 1.
 inline void cell_corners(int k, int (&x)[4], int (&y)[4])
 {
     const int y_divisions = plot_setup.y_divisions;
+#if defined(__SSE2__)
+    // Each point's column and row as one 32-bit lane, two points in each
+    // load: points 0 and 3, then 1 and 2, put in order; then the columns
+    // and the rows apart, each sign-extended.
+    const __m128i near = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(point_xy + 2 * k));
+    const __m128i far = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(point_xy + 2 * (k + y_divisions)));
+    const __m128i points = _mm_shuffle_epi32(_mm_unpacklo_epi64(near, far), _MM_SHUFFLE(1, 3, 2, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(x), _mm_srai_epi32(_mm_slli_epi32(points, 16), 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y), _mm_srai_epi32(points, 16));
+#else
     const int corner_point[4] = {k, k + y_divisions, k + y_divisions + 1, k + 1};
     for (int c = 0; c < 4; ++c) {
         x[c] = point_xy[2 * corner_point[c]];
         y[c] = point_xy[2 * corner_point[c] + 1];
     }
+#endif
 }
 
 // What drawing a small facet needs, worked out for every cell of a view
