@@ -120,9 +120,11 @@ __attribute__((target("avx2"))) inline void write_box_in_pairs(std::uint8_t* at,
 inline __m128i described_mask(const std::uint8_t* masks, const SmallCell& cell)
 {
     __m128i crossed = _mm_setzero_si128(), outline = _mm_setzero_si128();
+    // Edge e's count in the low 64 bits, where the shifts take it from.
+    const __m128i all_across = _mm_cvtsi32_si128(cell.across), nibble = _mm_cvtsi32_si128(15);
     for (int e = 0; e < 4; ++e) {
         const std::uint8_t* right = masks + cell.mask_at[e];
-        const __m128i across = _mm_cvtsi32_si128((cell.across >> (4 * e)) & 15);
+        const __m128i across = _mm_and_si128(_mm_srli_epi64(all_across, 4 * e), nibble);
         crossed = _mm_xor_si128(crossed, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right)), across));
         outline = _mm_or_si128(outline, _mm_sll_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + 32)), across));
     }
