@@ -917,14 +917,20 @@ bool draw_narrow_facet()
 #endif
 }
 
-#if defined(PLOT3D_MASKED_ROWS)
 namespace {
+#if defined(PLOT3D_MASKED_ROWS)
 __attribute__((target("avx512bw,avx512vl"), flatten)) void draw_described_masked(const SmallCell& cell, std::int16_t shade)
 {
     draw_described<true>(cell, shade);
 }
-} // namespace
 #endif
+#if defined(PLOT3D_WIDE_LANES)
+__attribute__((target("avx2"), flatten)) void draw_described_blended(const SmallCell& cell, std::int16_t shade)
+{
+    draw_described<false, true>(cell, shade);
+}
+#endif
+} // namespace
 
 bool draw_small_facet()
 {
@@ -936,6 +942,12 @@ bool draw_small_facet()
 #if defined(PLOT3D_MASKED_ROWS)
     if (use_masked_rows()) {
         draw_described_masked(cell, facet.shade);
+        return true;
+    }
+#endif
+#if defined(PLOT3D_WIDE_LANES)
+    if (use_wide_lanes()) {
+        draw_described_blended(cell, facet.shade);
         return true;
     }
 #endif
