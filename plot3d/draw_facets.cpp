@@ -1356,10 +1356,7 @@ inline bool draw_cell_if_small(int k)
     if (draw_described_cell<masked, paired>(k)) return true;
     int x[4], y[4];
     cell_corners(k, x, y);
-    for (int c = 0; c < 4; ++c) {
-        facet.corner_x[c] = static_cast<std::int16_t>(x[c]);
-        facet.corner_y[c] = static_cast<std::int16_t>(y[c]);
-    }
+    set_facet_corners(x, y);
     return false;
 }
 
@@ -1396,10 +1393,7 @@ int paint_cells_with()
         if (draw_medium_with<masked>(x, y, shade)) continue;
         if (wide && draw_narrow_with<masked>(x, y, shade)) continue;
 #endif
-        for (int c = 0; c < 4; ++c) {
-            facet.corner_x[c] = static_cast<std::int16_t>(x[c]);
-            facet.corner_y[c] = static_cast<std::int16_t>(y[c]);
-        }
+        set_facet_corners(x, y);
         facet.shade = shade;
         fill_facet_by_rows();
         if (!outline_facet_on_screen()) outline_facet();

@@ -103,6 +103,15 @@ inline void facet_corners(int (&x)[4], int (&y)[4])
     for (int c = 0; c < 4; ++c) x[c] = facet.corner_x[c], y[c] = facet.corner_y[c];
 }
 
+// The facet record's corners made x, y.
+inline void set_facet_corners(const int (&x)[4], const int (&y)[4])
+{
+    for (int c = 0; c < 4; ++c) {
+        facet.corner_x[c] = static_cast<std::int16_t>(x[c]);
+        facet.corner_y[c] = static_cast<std::int16_t>(y[c]);
+    }
+}
+
 // A facet with corners x[c], y[c], the plain way; the fields other than
 // small are left 0 when it is not drawn this way.
 //
