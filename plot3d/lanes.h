@@ -186,12 +186,12 @@ inline bool in_truncation_range(__m128i xs, __m128i ys)
     return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(xs, lowest), _mm_cmpeq_epi32(ys, lowest))) == 0;
 }
 
+// The truncations are pure: the compiler works each out once, for the
+// test and the store alike.
 inline bool store_pixels_in_range(std::int16_t* to, Pair x, Pair y)
 {
-    const __m128i xs = truncate_lanes(x), ys = truncate_lanes(y);
-    if (!in_truncation_range(xs, ys)) return false;
-    const __m128i pairs = _mm_unpacklo_epi32(xs, ys);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packs_epi32(pairs, pairs));
+    if (!in_truncation_range(truncate_lanes(x), truncate_lanes(y))) return false;
+    store_pixels(to, x, y);
     return true;
 }
 
@@ -255,9 +255,8 @@ __attribute__((target("avx2"))) inline void store_pixels(std::int16_t* to, Quad 
 
 __attribute__((target("avx2"))) inline bool store_pixels_in_range(std::int16_t* to, Quad x, Quad y)
 {
-    const __m128i xs = truncate_lanes(x), ys = truncate_lanes(y);
-    if (!in_truncation_range(xs, ys)) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packs_epi32(_mm_unpacklo_epi32(xs, ys), _mm_unpackhi_epi32(xs, ys)));
+    if (!in_truncation_range(truncate_lanes(x), truncate_lanes(y))) return false;
+    store_pixels(to, x, y);
     return true;
 }
 
