@@ -195,12 +195,16 @@ inline bool store_pixels_in_range(std::int16_t* to, Pair x, Pair y)
     return true;
 }
 
-// Shades from clamped reals: truncated, 64 made 63, as 16-bit integers.
-inline __m128i shades_of(__m128i truncated)
+// Shades from clamped reals' truncations, 64 made 63, as 16-bit integers:
+// low's lanes, then high's.
+inline __m128i shades_of(__m128i low, __m128i high)
 {
-    const __m128i shade = _mm_add_epi32(truncated, _mm_cmpeq_epi32(truncated, _mm_set1_epi32(64)));
-    return _mm_packs_epi32(shade, shade);
+    const __m128i sixty_four = _mm_set1_epi32(64);
+    return _mm_packs_epi32(_mm_add_epi32(low, _mm_cmpeq_epi32(low, sixty_four)),
+                           _mm_add_epi32(high, _mm_cmpeq_epi32(high, sixty_four)));
 }
+
+inline __m128i shades_of(__m128i truncated) { return shades_of(truncated, truncated); }
 
 inline void store_shades(std::int16_t* to, Pair value)
 {
@@ -217,11 +221,10 @@ inline __m128 square_root(__m128 value) { return _mm_sqrt_ps(value); }
 
 inline bool every_lane_set(__m128i mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
 
-// Shades truncated to 0..64 (64 made 63), as 16-bit integers at `to`.
+// Shades truncated to 0..64, made 16-bit shades at `to`.
 inline void store_truncated_shades(std::int16_t* to, __m128i truncated)
 {
-    const __m128i shades = _mm_min_epi16(_mm_packs_epi32(truncated, truncated), _mm_set1_epi16(63));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), shades);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), shades_of(truncated));
 }
 
 #if defined(PLOT3D_WIDE_LANES)
@@ -240,8 +243,8 @@ __attribute__((target("avx2"))) inline bool every_lane_set(__m256i mask) { retur
 
 __attribute__((target("avx2"))) inline void store_truncated_shades(std::int16_t* to, __m256i truncated)
 {
-    const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(truncated), _mm256_extracti128_si256(truncated, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_min_epi16(packed, _mm_set1_epi16(63)));
+    const __m128i shades = shades_of(_mm256_castsi256_si128(truncated), _mm256_extracti128_si256(truncated, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), shades);
 }
 
 __attribute__((target("avx2"))) inline __m128i truncate_lanes(Quad value) { return _mm256_cvttpd_epi32(value); }
